@@ -1,0 +1,1 @@
+int tarvikPlaceholder3();int tarvikPlaceholder3(){return 0;}

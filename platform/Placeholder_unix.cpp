@@ -1,0 +1,1 @@
+int tarvikPlaceholder2();int tarvikPlaceholder2(){return 0;}
