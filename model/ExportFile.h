@@ -1,0 +1,32 @@
+#pragma once
+
+#include "AsterFile.h"
+#include "AsterParameter.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+// The content of one export file: parameter entries and file entries.
+class ExportFile
+{
+public:
+    ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files,
+               const std::deque<std::shared_ptr<AsterParameter>> &parameters);
+    // Reads the export file at a UTF-8 path; a missing or unreadable file gives two empty lists.
+    explicit ExportFile(const std::string &path);
+
+    std::deque<std::shared_ptr<AsterFile>> &getFiles();
+    std::deque<std::shared_ptr<AsterParameter>> &getParameters();
+
+    // Writes the export file at a UTF-8 path; true when the whole file was written.
+    // A failed write leaves an existing file at the path as it was.
+    bool write(const std::string &path) const;
+
+private:
+    void parseParameterLine(const std::string &line);
+    void parseFileLine(const std::string &line);
+
+    std::deque<std::shared_ptr<AsterFile>> files;
+    std::deque<std::shared_ptr<AsterParameter>> parameters;
+};

@@ -1,1 +1,0 @@
-int tarvikPlaceholder1();int tarvikPlaceholder1(){return 0;}
