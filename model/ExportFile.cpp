@@ -1,0 +1,258 @@
+#include "ExportFile.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+const char *const lineEnd = "\r\n";
+#else
+const char *const lineEnd = "\n";
+#endif
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Splits at runs of white space; a CR left by a CR LF line end is white space too.
+std::vector<std::string> splitWords(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && isSpace(line[pos]))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < line.size() && !isSpace(line[pos]))
+            ++pos;
+        if (pos > start)
+            words.push_back(line.substr(start, pos - start));
+    }
+    return words;
+}
+
+std::string joinWords(const std::vector<std::string> &words, std::size_t first, std::size_t last)
+{
+    std::string joined;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i > first)
+            joined += ' ';
+        joined += words[i];
+    }
+    return joined;
+}
+
+// Sign and digits up to the first other character; no number gives 0, and a
+// number beyond the int range gives the nearest limit.
+int readUnit(const std::string &word)
+{
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < word.size() && (word[pos] == '+' || word[pos] == '-')) {
+        negative = word[pos] == '-';
+        ++pos;
+    }
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; pos < word.size() && word[pos] >= '0' && word[pos] <= '9'; ++pos) {
+        magnitude = magnitude * 10 + (word[pos] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+bool isFlagsWord(const std::string &word)
+{
+    return !word.empty() && word.find_first_not_of("DRC") == std::string::npos;
+}
+
+std::string randomSuffix()
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<int> pick(0, 35);
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += digits[pick(generator)];
+    return suffix;
+}
+
+// A name beside the target that nothing uses yet.
+fs::path temporaryBeside(const fs::path &target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = target;
+        candidate += "." + randomSuffix() + ".tmp";
+        std::error_code error;
+        if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+ExportFile::ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files_,
+                       const std::deque<std::shared_ptr<AsterParameter>> &parameters_)
+    : files(files_), parameters(parameters_)
+{
+}
+
+ExportFile::ExportFile(const std::string &path)
+{
+    if (path.empty())
+        return;
+    // Binary mode, so that CR LF and LF read alike on every platform.
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    if (!in)
+        return;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        switch (line.front()) {
+        case 'A':
+        case 'P':
+            parseParameterLine(line);
+            break;
+        case 'F':
+        case 'R':
+            parseFileLine(line);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()
+{
+    return files;
+}
+
+std::deque<std::shared_ptr<AsterParameter>> &ExportFile::getParameters()
+{
+    return parameters;
+}
+
+bool ExportFile::write(const std::string &path) const
+{
+    if (path.empty())
+        return false;
+
+    std::string content;
+    for (const auto &parameter : parameters) {
+        if (!parameter->isValid())
+            continue;
+        content += parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
+        content += lineEnd;
+    }
+    for (const auto &file : files) {
+        if (!file->isValid())
+            continue;
+        content += file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
+                   file->getFlags() + ' ' + std::to_string(file->getUnit());
+        content += lineEnd;
+    }
+
+    fs::path target = fs::u8path(path);
+    std::error_code error;
+    // Replace what a link points to, not the link itself.
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        target = fs::weakly_canonical(target, error);
+        if (error)
+            return false;
+    }
+    const fs::file_status existing = fs::status(target, error);
+    if (fs::exists(existing)) {
+        if (!fs::is_regular_file(existing))
+            return false;
+        // A read-only study stays as it is, as it would if opened for writing.
+        if ((existing.permissions() & fs::perms::owner_write) == fs::perms::none)
+            return false;
+    }
+
+    // The new content goes to a file beside the target and replaces it only
+    // once complete, so a failed write never leaves a truncated study.
+    const fs::path temporary = temporaryBeside(target);
+    if (temporary.empty())
+        return false;
+    bool written = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            out.flush();
+            written = out.good();
+            out.close();
+            written = written && !out.fail();
+        }
+    }
+    if (written && fs::exists(existing))
+        fs::permissions(temporary, existing.permissions(), error);
+    if (written) {
+        fs::rename(temporary, target, error);
+        written = !error;
+    }
+    if (!written)
+        fs::remove(temporary, error);
+    return written;
+}
+
+void ExportFile::parseParameterLine(const std::string &line)
+{
+    const std::vector<std::string> words = splitWords(line);
+    const std::string name = words.size() > 1 ? words[1] : std::string();
+    const std::string value = words.size() > 2 ? joinWords(words, 2, words.size()) : std::string();
+    std::shared_ptr<AsterParameter> parameter;
+    try {
+        parameter = std::make_shared<AsterParameter>(name, value);
+    } catch (const std::invalid_argument &) {
+        return; // a memjeveux value without a number: skip the line, read on
+    } catch (const std::out_of_range &) {
+        return;
+    }
+    if (parameter->isValid())
+        parameters.push_back(parameter);
+}
+
+void ExportFile::parseFileLine(const std::string &line)
+{
+    // Kind, type, path, flags, unit. The writer leaves the flags field empty
+    // when no flag is set and writes a path with its blanks, so the unit is the
+    // last word, the word before it is the flags only when it is made of D, R
+    // and C alone, and the words between the type and those are the path,
+    // joined by one blank. Known limits: a path whose last word is such a
+    // letter word (such as "D") and that has no flags reads that word as the
+    // flags, and runs of white space inside a path, or at its ends, read as
+    // one blank or none.
+    const std::vector<std::string> words = splitWords(line);
+    const std::string type = words.size() > 1 ? words[1] : std::string();
+    int unit = 0;
+    std::size_t pathEnd = 2;
+    std::string flags;
+    if (words.size() > 2) {
+        unit = readUnit(words.back());
+        pathEnd = words.size() - 1;
+        if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
+            --pathEnd;
+            flags = words[pathEnd];
+        }
+    }
+    const std::string name = pathEnd > 2 ? joinWords(words, 2, pathEnd) : std::string();
+    files.push_back(std::make_shared<AsterFile>(type, name, flags, unit));
+}
