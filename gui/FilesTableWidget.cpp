@@ -1,0 +1,316 @@
+#include "FilesTableWidget.h"
+
+#include "AsterFile.h"
+#include "AsterTables.h"
+#include "FileUnitComboBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+enum Column { TypeColumn = 0, NameColumn = 1, UnitColumn = 2, DColumn = 3, RColumn = 4, CColumn = 5 };
+
+// atoi's reading of a unit text (leading blanks, sign, digits up to the first
+// other character, 0 when there is no number), but a number beyond the int
+// range gives the nearest limit rather than undefined behaviour.
+int unitFromText(const std::string &text)
+{
+    std::size_t i = 0;
+    while (i < text.size()
+           && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v'
+               || text[i] == '\f' || text[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate towards the sign's limit so that INT_MIN itself is reachable.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value >= limit) {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+} // namespace
+
+FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
+{
+    setColumnCount(6);
+    setHorizontalHeaderLabels({"Type", "name", "unit", "D", "R", "C"});
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    createContextMenu();
+}
+
+FilesTableWidget::~FilesTableWidget() = default;
+
+void FilesTableWidget::createContextMenu()
+{
+    contextMenu = new QMenu(this);
+
+    auto *openAction = new QAction("Open/Edit", nullptr);
+    connect(openAction, SIGNAL(triggered()), this, SLOT(handleOpenFile()));
+    contextMenu->addAction(openAction);
+
+    auto *selectAction = new QAction("Select file", nullptr);
+    connect(selectAction, SIGNAL(triggered()), this, SLOT(handleSelectFile()));
+    contextMenu->addAction(selectAction);
+
+    // The actions have no parent; the menu takes them so they go with the table.
+    openAction->setParent(contextMenu);
+    selectAction->setParent(contextMenu);
+}
+
+void FilesTableWidget::setupRow(int row)
+{
+    auto *typeBox = new QComboBox();
+    for (const std::string &name : fileTypeNames)
+        typeBox->addItem(QString::fromStdString(name));
+    setCellWidget(row, TypeColumn, typeBox);
+
+    setItem(row, NameColumn, new QTableWidgetItem(QString()));
+
+    auto *unitBox = new FileUnitComboBox();
+    unitBox->setEditable(true);
+    for (int unit : unitChoices)
+        unitBox->addItem(QString::number(unit));
+    unitBox->setCurrentText("1");
+    setCellWidget(row, UnitColumn, unitBox);
+
+    // Connected after filling, so the filling does not reach the unit box.
+    connect(typeBox, SIGNAL(currentIndexChanged(int)), unitBox,
+            SLOT(handleFileTypeIndexChange(int)));
+
+    auto *dBox = new QCheckBox();
+    dBox->setChecked(true);
+    setCellWidget(row, DColumn, dBox);
+    setCellWidget(row, RColumn, new QCheckBox());
+    setCellWidget(row, CColumn, new QCheckBox());
+}
+
+std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
+{
+    const auto *typeBox = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn));
+    const auto *unitBox = qobject_cast<QComboBox *>(cellWidget(row, UnitColumn));
+    const auto checked = [this, row](int column) {
+        const auto *box = qobject_cast<QCheckBox *>(cellWidget(row, column));
+        return box && box->isChecked();
+    };
+
+    const std::string type = typeBox ? typeBox->currentText().toStdString() : std::string();
+    const QTableWidgetItem *nameItem = item(row, NameColumn);
+    const std::string name = nameItem ? nameItem->text().toStdString() : std::string();
+    const int unit = unitBox ? unitFromText(unitBox->currentText().toStdString()) : 0;
+    std::string flags;
+    if (checked(DColumn))
+        flags += "D";
+    if (checked(RColumn))
+        flags += "R";
+    if (checked(CColumn))
+        flags += "C";
+    return std::make_shared<AsterFile>(type, name, flags, unit);
+}
+
+void FilesTableWidget::setFile(int row, const std::shared_ptr<AsterFile> &file)
+{
+    if (auto *typeBox = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn)))
+        typeBox->setCurrentText(QString::fromStdString(file->getType()));
+    if (QTableWidgetItem *nameItem = item(row, NameColumn))
+        nameItem->setText(QString::fromStdString(file->getName()));
+    // After the type: the entry's own unit wins over the type's default.
+    if (auto *unitBox = qobject_cast<QComboBox *>(cellWidget(row, UnitColumn)))
+        unitBox->setCurrentText(QString::number(file->getUnit()));
+    const auto setChecked = [this, row](int column, bool on) {
+        if (auto *box = qobject_cast<QCheckBox *>(cellWidget(row, column)))
+            box->setChecked(on);
+    };
+    setChecked(DColumn, file->isData());
+    setChecked(RColumn, file->isResult());
+    setChecked(CColumn, file->isCompressed());
+}
+
+std::deque<std::shared_ptr<AsterFile>> FilesTableWidget::getFiles() const
+{
+    std::deque<std::shared_ptr<AsterFile>> files;
+    for (int row = 0; row < rowCount(); ++row)
+        files.push_back(getFile(row));
+    return files;
+}
+
+void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &files)
+{
+    setRowCount(0);
+    for (const auto &file : files) {
+        const int row = rowCount();
+        insertRow(row);
+        setupRow(row);
+        setFile(row, file);
+    }
+}
+
+int FilesTableWidget::getSelectedRow() const
+{
+    // Only name cells carry items, so a selected widget cell counts as no selection.
+    const QList<QTableWidgetItem *> selected = selectedItems();
+    if (!selected.isEmpty())
+        return selected.first()->row();
+    return rowCount() - 1;
+}
+
+void FilesTableWidget::moveRow(int source, int target)
+{
+    const std::shared_ptr<AsterFile> file = getFile(source);
+    removeRow(source);
+    insertRow(target);
+    setupRow(target);
+    setFile(target, file);
+}
+
+void FilesTableWidget::addRow(int row)
+{
+    insertRow(row);
+    setupRow(row);
+}
+
+void FilesTableWidget::duplicateRow(int row)
+{
+    insertRow(row + 1);
+    setupRow(row + 1);
+    setFile(row + 1, getFile(row));
+}
+
+void FilesTableWidget::clearRows()
+{
+    setRowCount(0);
+}
+
+QString FilesTableWidget::getPath(int row) const
+{
+    const QTableWidgetItem *nameItem = item(row, NameColumn);
+    return nameItem ? QDir::fromNativeSeparators(nameItem->text()) : QString();
+}
+
+void FilesTableWidget::setPath(int row, const QString &path)
+{
+    if (QTableWidgetItem *nameItem = item(row, NameColumn))
+        nameItem->setText(QDir::toNativeSeparators(path));
+}
+
+void FilesTableWidget::mousePressEvent(QMouseEvent *event)
+{
+    QTableWidget::mousePressEvent(event);
+    if (event->button() != Qt::RightButton)
+        return;
+    const QList<QTableWidgetItem *> selected = selectedItems();
+    if (selected.size() == 1 && selected.first()->column() == NameColumn)
+        contextMenu->exec(QCursor::pos());
+}
+
+void FilesTableWidget::handleNewPushButton()
+{
+    const int row = getSelectedRow() + 1;
+    insertRow(row);
+    setupRow(row);
+    setCurrentCell(row, NameColumn);
+}
+
+void FilesTableWidget::handleCopyPushButton()
+{
+    const int s = getSelectedRow();
+    if (s < 0)
+        return;
+    insertRow(s + 1);
+    setupRow(s + 1);
+    setFile(s + 1, getFile(s));
+    setCurrentCell(s + 1, NameColumn);
+}
+
+void FilesTableWidget::handleDeletePushButton()
+{
+    const int s = getSelectedRow();
+    if (s < 0)
+        return;
+    removeRow(s);
+    // Deleting the only row leaves (-1, 1): no cell current, none selected.
+    setCurrentCell(s < rowCount() ? s : s - 1, NameColumn);
+}
+
+void FilesTableWidget::handleOpenFile()
+{
+    const int s = getSelectedRow();
+    if (s < 0)
+        return;
+    const QTableWidgetItem *nameItem = item(s, NameColumn);
+    QString path = nameItem ? QDir::fromNativeSeparators(nameItem->text()) : QString();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isRelative()) {
+        // Without a study directory a relative name leads nowhere; do not guess one.
+        if (studyDir.isEmpty())
+            return;
+        path = studyDir + "/" + path;
+    }
+    if (QFile::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void FilesTableWidget::handleSelectFile()
+{
+    const int s = getSelectedRow();
+    if (s < 0)
+        return;
+    QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
+    if (path.isNull())
+        return;
+    if (!studyDir.isEmpty()) {
+        QStringList parts = path.split("/", Qt::KeepEmptyParts, Qt::CaseSensitive);
+        const QString fileName = parts.takeLast();
+        // A file right in the study directory is entered by its bare name.
+        if (parts.join("/") == studyDir)
+            path = fileName;
+    }
+    if (QTableWidgetItem *nameItem = item(s, NameColumn))
+        nameItem->setText(QDir::toNativeSeparators(path));
+}
+
+void FilesTableWidget::handleUpPushButton()
+{
+    const int s = getSelectedRow();
+    if (s <= 0)
+        return;
+    moveRow(s, s - 1);
+    setCurrentCell(s - 1, NameColumn);
+}
+
+void FilesTableWidget::handleDownPushButton()
+{
+    const int s = getSelectedRow();
+    if (s < 0 || s + 1 >= rowCount())
+        return;
+    moveRow(s, s + 1);
+    setCurrentCell(s + 1, NameColumn);
+}

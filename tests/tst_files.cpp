@@ -1,0 +1,620 @@
+#include "TestMain.h"
+
+#include "AsterFile.h"
+#include "AsterTables.h"
+#include "FileUnitComboBox.h"
+#include "FilesLayout.h"
+#include "FilesTableWidget.h"
+#include "ModalAnswerer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using FileList = std::deque<std::shared_ptr<AsterFile>>;
+
+std::shared_ptr<AsterFile> entry(const char *type, const QString &name, const char *flags, int unit)
+{
+    return std::make_shared<AsterFile>(type, name.toStdString(), flags, unit);
+}
+
+QComboBox *typeBox(FilesTableWidget *table, int row)
+{
+    return qobject_cast<QComboBox *>(table->cellWidget(row, 0));
+}
+
+FileUnitComboBox *unitBox(FilesTableWidget *table, int row)
+{
+    return qobject_cast<FileUnitComboBox *>(table->cellWidget(row, 2));
+}
+
+QCheckBox *flagBox(FilesTableWidget *table, int row, int column)
+{
+    return qobject_cast<QCheckBox *>(table->cellWidget(row, column));
+}
+
+// What a row shows: "type|name|unit|flags".
+QString shown(FilesTableWidget *table, int row)
+{
+    QString flags;
+    for (int column = 3; column <= 5; ++column)
+        if (flagBox(table, row, column)->isChecked())
+            flags += QString("DRC").at(column - 3);
+    return QStringList{typeBox(table, row)->currentText(), table->item(row, 1)->text(),
+                       unitBox(table, row)->currentText(), flags}
+        .join('|');
+}
+
+QStringList shownRows(FilesTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << shown(table, row);
+    return rows;
+}
+
+QString describe(const std::shared_ptr<AsterFile> &file)
+{
+    return QStringList{QString::fromStdString(file->getType()),
+                       QString::fromStdString(file->getName()),
+                       QString::number(file->getUnit()), QString::fromStdString(file->getFlags())}
+        .join('|');
+}
+
+// Replace what the user sees in a row's unit box by typing.
+void typeUnit(FilesTableWidget *table, int row, const QString &text)
+{
+    QLineEdit *edit = unitBox(table, row)->lineEdit();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void createFile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+// Receives what the panel asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> host;
+    FilesLayout *panel = nullptr;
+    FilesTableWidget *table = nullptr;
+
+    QPushButton *button(const QString &toolTip) const
+    {
+        for (QPushButton *b : host->findChildren<QPushButton *>())
+            if (b->toolTip() == toolTip)
+                return b;
+        return nullptr;
+    }
+
+    QPoint cellCentre(int row, int column) const
+    {
+        return table->visualRect(table->model()->index(row, column)).center();
+    }
+
+    void click(int row, int column, Qt::MouseButton mouseButton = Qt::LeftButton)
+    {
+        QTest::mouseClick(table->viewport(), mouseButton, Qt::NoModifier, cellCentre(row, column));
+    }
+
+    // Runs a user action. When it opens a popup menu, returns the menu's entries
+    // and picks `choose` from it with the keyboard (or closes it with Escape).
+    QStringList popupEntries(const std::function<void()> &act, const QString &choose = QString())
+    {
+        auto entries = std::make_shared<QStringList>();
+        QTimer::singleShot(0, this, [entries, choose] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                *entries << action->text();
+                if (action->text() == choose)
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, choose.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        act();
+        QCoreApplication::processEvents();
+        return *entries;
+    }
+
+    QStringList rightClick(int row, int column, const QString &choose = QString())
+    {
+        return popupEntries([=] { click(row, column, Qt::RightButton); }, choose);
+    }
+
+private slots:
+    void init()
+    {
+        host = std::make_unique<QWidget>();
+        panel = new FilesLayout();
+        host->setLayout(panel);
+        table = panel->filesTable;
+        host->resize(700, 400);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void cleanup() { host.reset(); }
+
+    void panelHasTableAndFiveButtons()
+    {
+        QCOMPARE(table->parentWidget(), host.get());
+        QStringList headers;
+        for (int column = 0; column < table->columnCount(); ++column)
+            headers << table->horizontalHeaderItem(column)->text();
+        QCOMPARE(headers, QStringList({"Type", "name", "unit", "D", "R", "C"}));
+        QCOMPARE(table->rowCount(), 0);
+
+        // The buttons stand in one column to the right of the table, in this order.
+        QCOMPARE(panel->itemAt(0)->widget(), table);
+        auto *column = qobject_cast<QVBoxLayout *>(panel->itemAt(1)->layout());
+        QVERIFY(column);
+        QStringList tips;
+        for (int i = 0; i < column->count(); ++i)
+            if (auto *b = qobject_cast<QPushButton *>(column->itemAt(i)->widget())) {
+                tips << b->toolTip();
+                QVERIFY(b->text().isEmpty());
+                QVERIFY2(!b->icon().pixmap(16, 16).isNull(), qPrintable(b->toolTip()));
+            }
+        QCOMPARE(tips, QStringList({"New", "Copy", "Delete", "Up", "Down"}));
+    }
+
+    void newRowOnEmptyTable()
+    {
+        QTest::mouseClick(button("New"), Qt::LeftButton);
+
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(shown(table, 0), QString("comm||1|D"));
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(table->currentColumn(), 1);
+        QCOMPARE(table->getSelectedRow(), 0);
+
+        QComboBox *types = typeBox(table, 0);
+        QVERIFY(!types->isEditable());
+        QStringList typeNames;
+        for (int i = 0; i < types->count(); ++i)
+            typeNames << types->itemText(i);
+        QStringList expectedTypes;
+        for (const std::string &name : fileTypeNames)
+            expectedTypes << QString::fromStdString(name);
+        QCOMPARE(typeNames, expectedTypes);
+
+        FileUnitComboBox *units = unitBox(table, 0);
+        QVERIFY(units->isEditable());
+        QVERIFY(!units->validator());
+        QStringList unitTexts;
+        for (int i = 0; i < units->count(); ++i)
+            unitTexts << units->itemText(i);
+        QCOMPARE(unitTexts, QStringList({"0", "1", "6", "19", "20", "29", "37", "38", "80"}));
+
+        QCOMPARE(describe(table->getFile(0)), QString("comm||1|D"));
+    }
+
+    void typeChoiceSetsUnitOfItsRowOnly_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("rmed") << "rmed" << "80";
+        QTest::newRow("repe") << "repe" << "0";
+        QTest::newRow("mail") << "mail" << "20";
+        QTest::newRow("libr") << "libr" << "38";
+    }
+
+    void typeChoiceSetsUnitOfItsRowOnly()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, unit);
+        QTest::mouseClick(button("New"), Qt::LeftButton);
+        QTest::mouseClick(button("New"), Qt::LeftButton);
+        typeUnit(table, 0, "55");
+        typeUnit(table, 1, "7");
+
+        typeBox(table, 0)->setCurrentText(type);
+
+        QCOMPARE(unitBox(table, 0)->currentText(), unit);
+        QCOMPARE(unitBox(table, 1)->currentText(), QString("7"));
+        QCOMPARE(typeBox(table, 1)->currentText(), QString("comm"));
+    }
+
+    void unitTextIsReadAsNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("unit");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("leading blank") << " 19" << 19;
+        QTest::newRow("trailing letter") << "20x" << 20;
+        QTest::newRow("negative") << "-5" << -5;
+        QTest::newRow("plus sign") << "+3" << 3;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("sign then blank") << "- 5" << 0;
+        QTest::newRow("int max") << "2147483647" << INT_MAX;
+        QTest::newRow("int min") << "-2147483648" << INT_MIN;
+        QTest::newRow("just above int max") << "2147483648" << INT_MAX;
+        QTest::newRow("far above int max") << "99999999999" << INT_MAX;
+        QTest::newRow("far below int min") << "-99999999999" << INT_MIN;
+        QTest::newRow("huge then letters") << "123456789012345678901234567890abc" << INT_MAX;
+    }
+
+    void unitTextIsReadAsNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, unit);
+        QTest::mouseClick(button("New"), Qt::LeftButton);
+        typeUnit(table, 0, text);
+        QCOMPARE(unitBox(table, 0)->currentText(), text);
+
+        QCOMPARE(table->getFile(0)->getUnit(), unit);
+    }
+
+    void flagsAreReadFromTheCheckBoxes()
+    {
+        QTest::mouseClick(button("New"), Qt::LeftButton);
+        QTest::keyClick(flagBox(table, 0, 3), Qt::Key_Space);
+        QCOMPARE(table->getFile(0)->getFlags(), std::string());
+        QTest::keyClick(flagBox(table, 0, 4), Qt::Key_Space);
+        QTest::keyClick(flagBox(table, 0, 5), Qt::Key_Space);
+        QCOMPARE(table->getFile(0)->getFlags(), std::string("RC"));
+    }
+
+    void filesRoundTrip()
+    {
+        const QString accented = QString::fromUtf8("r\xC3\xA9sultats/\xC3\xA9tude.comm");
+        const FileList files{
+            entry("mail", "data\\mesh.med", "D", 21), // not the type's default 20
+            entry("comm", accented, "DRC", 5),        // type box stays, unit still set
+            entry("repe", "out dir", "R", 0),
+            entry("rmed", "/abs/res.rmed", "RC", 1234), // not one of the offered units
+            entry("libr", "", "", -3),
+        };
+        table->setFiles(files);
+
+        QCOMPARE(shownRows(table),
+                 QStringList({"mail|data\\mesh.med|21|D", "comm|" + accented + "|5|DRC",
+                              "repe|out dir|0|R", "rmed|/abs/res.rmed|1234|RC", "libr||-3|"}));
+        const FileList back = table->getFiles();
+        QCOMPARE(back.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            QCOMPARE(describe(back[i]), describe(files[i]));
+            QVERIFY(back[i] != files[i]); // a new entry, not the one given
+        }
+
+        // Filling again replaces every row.
+        table->setFiles({entry("msh", "m.msh", "D", 19)});
+        QCOMPARE(shownRows(table), QStringList({"msh|m.msh|19|D"}));
+        table->setFiles({});
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(table->getFiles().empty());
+    }
+
+    void selectedRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("clickedRow"); // -1: nothing clicked
+        QTest::addColumn<bool>("thenLeft");  // move the selection into the type column
+        QTest::addColumn<int>("selectedRow");
+        QTest::newRow("empty table") << 0 << -1 << false << -1;
+        QTest::newRow("nothing selected") << 3 << -1 << false << 2;
+        QTest::newRow("name cell of row 1") << 3 << 1 << false << 1;
+        QTest::newRow("name cell of row 0") << 3 << 0 << false << 0;
+        QTest::newRow("type cell of row 0") << 3 << 0 << true << 2;
+    }
+
+    void selectedRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, clickedRow);
+        QFETCH(bool, thenLeft);
+        QFETCH(int, selectedRow);
+        for (int i = 0; i < rows; ++i)
+            QTest::mouseClick(button("New"), Qt::LeftButton);
+        table->clearSelection();
+        if (clickedRow >= 0)
+            click(clickedRow, 1);
+        if (thenLeft) {
+            QTest::keyClick(table, Qt::Key_Left);
+            QCOMPARE(table->currentColumn(), 0);
+        }
+        QCOMPARE(table->getSelectedRow(), selectedRow);
+    }
+
+    void rowCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("before");  // names of the rows a, b, c, or fewer
+        QTest::addColumn<QString>("selection");   // "none", "name <row>", "type <row>"
+        QTest::addColumn<QStringList>("after");   // names; "new" is a fresh row
+        QTest::addColumn<int>("currentRow");      // of the name column; -2: unchanged
+
+        const QStringList abc{"a", "b", "c"};
+        QTest::newRow("New below the selected row") << "New" << abc << "name 1"
+                                                    << QStringList{"a", "b", "new", "c"} << 2;
+        QTest::newRow("New without selection") << "New" << abc << "none"
+                                               << QStringList{"a", "b", "c", "new"} << 3;
+        QTest::newRow("New with a type cell selected") << "New" << abc << "type 1"
+                                                       << QStringList{"a", "b", "c", "new"} << 3;
+        QTest::newRow("New on empty table") << "New" << QStringList() << "none"
+                                            << QStringList{"new"} << 0;
+        QTest::newRow("Copy the selected row") << "Copy" << abc << "name 1"
+                                               << QStringList{"a", "b", "b", "c"} << 2;
+        QTest::newRow("Copy without selection") << "Copy" << abc << "none"
+                                                << QStringList{"a", "b", "c", "c"} << 3;
+        QTest::newRow("Copy on empty table") << "Copy" << QStringList() << "none" << QStringList()
+                                             << -2;
+        QTest::newRow("Delete the selected row") << "Delete" << abc << "name 1"
+                                                 << QStringList{"a", "c"} << 1;
+        QTest::newRow("Delete without selection") << "Delete" << abc << "none"
+                                                  << QStringList{"a", "b"} << 1;
+        QTest::newRow("Delete with a type cell selected") << "Delete" << abc << "type 0"
+                                                          << QStringList{"a", "b"} << 1;
+        QTest::newRow("Delete the selected last row") << "Delete" << abc << "name 2"
+                                                      << QStringList{"a", "b"} << 1;
+        QTest::newRow("Delete the first row") << "Delete" << abc << "name 0"
+                                              << QStringList{"b", "c"} << 0;
+        QTest::newRow("Delete the only row") << "Delete" << QStringList{"a"} << "name 0"
+                                             << QStringList() << -1;
+        QTest::newRow("Delete on empty table") << "Delete" << QStringList() << "none"
+                                               << QStringList() << -2;
+        QTest::newRow("Up the selected row") << "Up" << abc << "name 1"
+                                             << QStringList{"b", "a", "c"} << 0;
+        QTest::newRow("Up without selection") << "Up" << abc << "none"
+                                              << QStringList{"a", "c", "b"} << 1;
+        QTest::newRow("Up on the first row") << "Up" << abc << "name 0" << abc << -2;
+        QTest::newRow("Up on empty table") << "Up" << QStringList() << "none" << QStringList()
+                                           << -2;
+        QTest::newRow("Down the selected row") << "Down" << abc << "name 1"
+                                               << QStringList{"a", "c", "b"} << 2;
+        QTest::newRow("Down the first row") << "Down" << abc << "name 0"
+                                            << QStringList{"b", "a", "c"} << 1;
+        QTest::newRow("Down without selection") << "Down" << abc << "none" << abc << -2;
+        QTest::newRow("Down on the last row") << "Down" << abc << "name 2" << abc << -2;
+        QTest::newRow("Down on the only row") << "Down" << QStringList{"a"} << "name 0"
+                                              << QStringList{"a"} << -2;
+        QTest::newRow("Down on empty table") << "Down" << QStringList() << "none"
+                                             << QStringList() << -2;
+    }
+
+    void rowCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, before);
+        QFETCH(QString, selection);
+        QFETCH(QStringList, after);
+        QFETCH(int, currentRow);
+
+        // Each name stands for a whole row, so copies and moves must carry every cell.
+        const QMap<QString, QString> rowOf{{"a", "comm|a|1|D"},
+                                           {"b", "mail|b|21|DR"},
+                                           {"c", "rmed|c|80|C"},
+                                           {"new", "comm||1|D"}};
+        FileList files;
+        for (const QString &name : before) {
+            const QStringList cells = rowOf[name].split('|');
+            files.push_back(entry(qPrintable(cells[0]), cells[1], qPrintable(cells[3]),
+                                  cells[2].toInt()));
+        }
+        table->setFiles(files);
+
+        if (selection.startsWith("name"))
+            click(selection.section(' ', 1).toInt(), 1);
+        if (selection.startsWith("type")) {
+            click(selection.section(' ', 1).toInt(), 1);
+            QTest::keyClick(table, Qt::Key_Left);
+        }
+        if (selection == "none")
+            QVERIFY(table->selectedItems().isEmpty());
+        const int rowBefore = table->currentRow();
+        const int columnBefore = table->currentColumn();
+
+        ModalAnswerer answerer;
+        QTest::mouseClick(button(command), Qt::LeftButton);
+        QCOMPARE(answerer.failures(), QString());
+
+        QStringList expected;
+        for (const QString &name : after)
+            expected << rowOf[name];
+        QCOMPARE(shownRows(table), expected);
+
+        if (currentRow == -2) {
+            QCOMPARE(table->currentRow(), rowBefore);
+            QCOMPARE(table->currentColumn(), columnBefore);
+        } else if (currentRow == -1) {
+            QVERIFY(!table->currentIndex().isValid());
+            QVERIFY(table->selectedItems().isEmpty());
+        } else {
+            QCOMPARE(table->currentRow(), currentRow);
+            QCOMPARE(table->currentColumn(), 1);
+            // The next command acts on the same row.
+            QCOMPARE(table->selectedItems().size(), 1);
+            QCOMPARE(table->getSelectedRow(), currentRow);
+        }
+    }
+
+    void copiedAndMovedRowsShowTheNumberRead()
+    {
+        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "R", 20)});
+        typeUnit(table, 0, "abc");
+        typeUnit(table, 1, " 07x");
+
+        click(1, 1);
+        QTest::mouseClick(button("Copy"), Qt::LeftButton);
+        QCOMPARE(shownRows(table), QStringList({"comm|a|abc|D", "mail|b| 07x|R", "mail|b|7|R"}));
+
+        click(0, 1);
+        QTest::mouseClick(button("Down"), Qt::LeftButton);
+        QCOMPARE(shownRows(table), QStringList({"mail|b| 07x|R", "comm|a|0|D", "mail|b|7|R"}));
+    }
+
+    void contextMenuOpensOnRightClickOfNameCell()
+    {
+        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "D", 20)});
+
+        QCOMPARE(rightClick(1, 1), QStringList({"Open/Edit", "Select file"}));
+        QCOMPARE(table->getSelectedRow(), 1);
+
+        QCOMPARE(rightClick(0, 1), QStringList({"Open/Edit", "Select file"}));
+        QCOMPARE(table->getSelectedRow(), 0);
+
+        // A left click selects but opens nothing.
+        QCOMPARE(popupEntries([this] { click(1, 1); }), QStringList());
+        QCOMPARE(table->getSelectedRow(), 1);
+        // With a widget cell selected, a right click that reaches the table opens nothing.
+        QTest::keyClick(table, Qt::Key_Left);
+        QCOMPARE(popupEntries([this] {
+                     QTest::mouseClick(flagBox(table, 0, 4), Qt::RightButton);
+                 }),
+                 QStringList());
+        QCOMPARE(flagBox(table, 0, 4)->isChecked(), false);
+    }
+
+    void selectFile_data()
+    {
+        QTest::addColumn<QString>("studyDir"); // relative to the temporary root
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("entered"); // "<root>/" stands for the root's absolute path
+        QTest::newRow("file in the study directory") << "study" << "study/mesh.med"
+                                                     << "mesh.med";
+        QTest::newRow("file in a subdirectory") << "study" << "study/sub/mesh.med"
+                                                << "<root>/study/sub/mesh.med";
+        QTest::newRow("file elsewhere") << "study" << "other/mesh.med"
+                                        << "<root>/other/mesh.med";
+        QTest::newRow("directory differs in case") << "Study" << "study/mesh.med"
+                                                   << "<root>/study/mesh.med";
+        QTest::newRow("no study directory") << "" << "study/mesh.med"
+                                            << "<root>/study/mesh.med";
+    }
+
+    void selectFile()
+    {
+        QFETCH(QString, studyDir);
+        QFETCH(QString, chosen);
+        QFETCH(QString, entered);
+        QTemporaryDir root;
+        const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
+        createFile(rootPath + "/" + chosen);
+        panel->setStudyDir(studyDir.isEmpty() ? QString() : rootPath + "/" + studyDir);
+        table->setFiles({entry("comm", "old.comm", "D", 1), entry("mail", "keep.med", "D", 20)});
+
+        ModalAnswerer answerer;
+        answerer.expect(ModalAnswerer::chooseFile(rootPath + "/" + chosen));
+        rightClick(0, 1, "Select file");
+
+        QCOMPARE(answerer.failures(), QString());
+        QCOMPARE(answerer.last().title, QString("select file"));
+        QCOMPARE(table->item(0, 1)->text(),
+                 QDir::toNativeSeparators(entered.replace("<root>", rootPath)));
+        QCOMPARE(table->item(1, 1)->text(), QString("keep.med"));
+    }
+
+    void selectFileCancelledKeepsTheName()
+    {
+        table->setFiles({entry("comm", "old.comm", "D", 1)});
+        ModalAnswerer answerer;
+        answerer.expect(ModalAnswerer::reject());
+        rightClick(0, 1, "Select file");
+        QCOMPARE(answerer.failures(), QString());
+        QCOMPARE(table->item(0, 1)->text(), QString("old.comm"));
+    }
+
+    void openFile_data()
+    {
+        QTest::addColumn<bool>("withStudyDir");
+        QTest::addColumn<QString>("name");   // "<root>/" stands for the root's absolute path
+        QTest::addColumn<QString>("opened"); // empty: nothing opened
+        QTest::newRow("relative, existing") << true << "mesh.med" << "<root>/study/mesh.med";
+        QTest::newRow("relative in a subdirectory") << true << "sub/data.dat"
+                                                    << "<root>/study/sub/data.dat";
+        QTest::newRow("relative, missing") << true << "missing.med" << "";
+        QTest::newRow("absolute, existing") << true << "<root>/other/x.med"
+                                            << "<root>/other/x.med";
+        QTest::newRow("absolute without study directory") << false << "<root>/other/x.med"
+                                                          << "<root>/other/x.med";
+        QTest::newRow("absolute, missing") << true << "<root>/other/none.med" << "";
+        QTest::newRow("empty name") << true << "" << "";
+        // The name would exist in the current directory; without a study it must not be guessed.
+        QTest::newRow("relative without study directory") << false << "mesh.med" << "";
+    }
+
+    void openFile()
+    {
+        QFETCH(bool, withStudyDir);
+        QFETCH(QString, name);
+        QFETCH(QString, opened);
+        QTemporaryDir root;
+        const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
+        createFile(rootPath + "/study/mesh.med");
+        createFile(rootPath + "/study/sub/data.dat");
+        createFile(rootPath + "/other/x.med");
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(rootPath + "/study");
+        if (withStudyDir)
+            panel->setStudyDir(rootPath + "/study");
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        table->setFiles({entry("comm", "first.comm", "D", 1),
+                         entry("mail", QDir::toNativeSeparators(name.replace("<root>", rootPath)),
+                               "D", 20)});
+        rightClick(1, 1, "Open/Edit");
+        QDesktopServices::unsetUrlHandler("file");
+        QDir::setCurrent(previousDir);
+
+        if (opened.isEmpty())
+            QCOMPARE(catcher.opened, QList<QUrl>());
+        else
+            QCOMPARE(catcher.opened,
+                     QList<QUrl>{QUrl::fromLocalFile(opened.replace("<root>", rootPath))});
+    }
+
+    void contextCommandsOnEmptyTableDoNothing()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        ModalAnswerer answerer;
+        QVERIFY(QMetaObject::invokeMethod(table, "handleSelectFile"));
+        QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(answerer.failures(), QString());
+        QVERIFY(answerer.seen().isEmpty());
+        QVERIFY(catcher.opened.isEmpty());
+        QCOMPARE(table->rowCount(), 0);
+    }
+};
+
+TARVIK_TEST_MAIN(TestFiles)
+#include "tst_files.moc"
