@@ -1,0 +1,55 @@
+#include "ExportFileLayout.h"
+
+#include "Desktop.h"
+
+#include <QCommonStyle>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+ExportFileLayout::ExportFileLayout(QWidget *parent)
+    : QHBoxLayout(parent)
+{
+    pathLineEdit = new QLineEdit();
+    pathLineEdit->setReadOnly(true);
+    addWidget(pathLineEdit, 0);
+
+    // A style of its own, so the icon is the same in the default and the dark theme.
+    QCommonStyle style;
+    pushButton = new QPushButton(style.standardIcon(QStyle::SP_FileDialogStart), QString());
+    pushButton->setToolTip("Open with external editor");
+    connect(pushButton, SIGNAL(clicked()), this, SLOT(handlePushButton()));
+    addWidget(pushButton, 0);
+}
+
+ExportFileLayout::~ExportFileLayout() = default;
+
+QString ExportFileLayout::getText() const
+{
+    return pathLineEdit->text();
+}
+
+QString ExportFileLayout::getPath() const
+{
+    return QDir::fromNativeSeparators(pathLineEdit->text());
+}
+
+void ExportFileLayout::setPath(const QString &path)
+{
+    pathLineEdit->setText(QDir::toNativeSeparators(path));
+}
+
+QString ExportFileLayout::getDir() const
+{
+    // Purely textual: the last part goes, whatever it is.
+    QStringList parts = getPath().split(QLatin1Char('/'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    parts.removeLast();
+    return parts.join(QLatin1Char('/'));
+}
+
+void ExportFileLayout::handlePushButton()
+{
+    if (pathLineEdit->text().isEmpty())
+        return;
+    platform::openInEditor(pathLineEdit->text());
+}

@@ -1,1 +1,0 @@
-int tarvikPlaceholder3();int tarvikPlaceholder3(){return 0;}

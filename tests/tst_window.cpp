@@ -1,0 +1,288 @@
+#include "TestMain.h"
+
+#include "Desktop.h"
+#include "ExportFileLayout.h"
+#include "FilesLayout.h"
+#include "MainWindow.h"
+#include "MenuBar.h"
+#include "ModalAnswerer.h"
+#include "ParametersLayout.h"
+#include "RunLayout.h"
+#include "Theme.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(QPalette::ColorGroup)
+Q_DECLARE_METATYPE(QPalette::ColorRole)
+
+// Start-up theme, the main window's frame and its About box.
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QAction *barAction(MainWindow &w, const QString &text)
+    {
+        for (QAction *action : w.menuBar()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+private slots:
+    void darkThemeChoice_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("value missing") << QVariant() << false;
+        QTest::newRow("dark (0)") << QVariant(0) << true;
+        QTest::newRow("light (1)") << QVariant(1) << false;
+        QTest::newRow("other number") << QVariant(2) << false;
+        QTest::newRow("unsigned 0") << QVariant(0u) << true;
+        QTest::newRow("this desktop") << platform::appsUseLightTheme() << false;
+    }
+
+    void darkThemeChoice()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, dark);
+        QCOMPARE(theme::useDarkTheme(value), dark);
+    }
+
+    void darkTheme_data()
+    {
+        QTest::addColumn<QPalette::ColorGroup>("group");
+        QTest::addColumn<QPalette::ColorRole>("role");
+        QTest::addColumn<QColor>("colour");
+        const QColor grey(45, 45, 45), mid(127, 127, 127), blue(42, 130, 218);
+        const QColor white(Qt::white);
+        // Every group must carry the colour the theme sets for all of them.
+        const QPalette::ColorGroup all[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+        const struct
+        {
+            const char *name;
+            QPalette::ColorRole role;
+            QColor colour;
+        } forAll[] = {
+            {"Window", QPalette::Window, grey},
+            {"WindowText", QPalette::WindowText, white},
+            {"Base", QPalette::Base, QColor(18, 18, 18)},
+            {"AlternateBase", QPalette::AlternateBase, grey},
+            {"ToolTipBase", QPalette::ToolTipBase, white},
+            {"ToolTipText", QPalette::ToolTipText, white},
+            {"Button", QPalette::Button, grey},
+            {"BrightText", QPalette::BrightText, QColor(Qt::red)},
+            {"Link", QPalette::Link, blue},
+            {"Highlight", QPalette::Highlight, blue},
+        };
+        const char *groupNames[] = {"active", "inactive", "disabled"};
+        for (const auto &row : forAll)
+            for (int g = 0; g < 3; ++g)
+                QTest::addRow("%s %s", groupNames[g], row.name) << all[g] << row.role << row.colour;
+        // Set for all groups, then overridden for the disabled one.
+        const struct
+        {
+            const char *name;
+            QPalette::ColorRole role;
+            QColor enabled;
+        } greyedWhenDisabled[] = {
+            {"Text", QPalette::Text, white},
+            {"ButtonText", QPalette::ButtonText, white},
+            {"HighlightedText", QPalette::HighlightedText, QColor(Qt::black)},
+        };
+        for (const auto &row : greyedWhenDisabled) {
+            QTest::addRow("active %s", row.name) << QPalette::Active << row.role << row.enabled;
+            QTest::addRow("inactive %s", row.name) << QPalette::Inactive << row.role << row.enabled;
+            QTest::addRow("disabled %s", row.name) << QPalette::Disabled << row.role << mid;
+        }
+    }
+
+    // Applied to the application as start-up does, then restored for the other tests.
+    void darkTheme()
+    {
+        QFETCH(QPalette::ColorGroup, group);
+        QFETCH(QPalette::ColorRole, role);
+        QFETCH(QColor, colour);
+
+        const QPalette savedPalette = QApplication::palette();
+        const QString savedStyle = QApplication::style()->objectName();
+        theme::applyDarkTheme(*qApp);
+        const QPalette palette = QApplication::palette();
+        const QString styleSheet = qApp->styleSheet();
+        // The style sheet wraps the style; without it the style itself shows.
+        qApp->setStyleSheet(QString());
+        const QString styleName = QApplication::style()->objectName();
+        QApplication::setStyle(savedStyle);
+        QApplication::setPalette(savedPalette);
+
+        QCOMPARE(styleName.toLower(), QString("fusion"));
+        QCOMPARE(styleSheet,
+                 QString("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
+        QCOMPARE(palette.color(group, role), colour);
+        QCOMPARE(palette.color(group, role).alpha(), 255);
+    }
+
+    void profileDirectory_data()
+    {
+        QTest::addColumn<QByteArray>("userProfile");
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("set") << QByteArray("/home/someone") << "/home/someone";
+        QTest::newRow("backslashes") << QByteArray("C:\\Users\\First Last") << "C:/Users/First Last";
+        QTest::newRow("unset") << QByteArray() << QDir::homePath();
+    }
+
+    void profileDirectory()
+    {
+        QFETCH(QByteArray, userProfile);
+        QFETCH(QString, directory);
+        const QByteArray saved = qgetenv("USERPROFILE");
+        if (userProfile.isNull())
+            qunsetenv("USERPROFILE");
+        else
+            qputenv("USERPROFILE", userProfile);
+        const QString result = platform::profileDirectory();
+        qputenv("USERPROFILE", saved);
+        QCOMPARE(result, directory);
+    }
+
+    void resources_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("window icon") << ":tarvik" << QSize(1390, 1514);
+        QTest::newRow("add") << ":list-add" << QSize(48, 48);
+        QTest::newRow("copy") << ":edit-copy" << QSize(48, 48);
+        QTest::newRow("delete") << ":edit-delete" << QSize(48, 48);
+    }
+
+    // Named without suffix, as the window and the buttons name them.
+    void resources()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const QImage image(name);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), size);
+        QVERIFY(image.hasAlphaChannel());
+    }
+
+    void windowTree()
+    {
+        MainWindow w;
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(w.windowTitle().isEmpty());
+        QVERIFY(qobject_cast<MenuBar *>(w.menuBar()));
+
+        const QList<QDockWidget *> docks = w.findChildren<QDockWidget *>();
+        QCOMPARE(docks.size(), 1);
+        QDockWidget *dock = docks.first();
+        QCOMPARE(w.dockWidgetArea(dock), Qt::TopDockWidgetArea);
+        QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+        QVERIFY(dock->windowTitle().isEmpty());
+        QVERIFY(!dock->titleBarWidget());
+
+        // Export path over [files | 30 px | parameters], nothing stretched.
+        auto *top = qobject_cast<QVBoxLayout *>(dock->widget()->layout());
+        QVERIFY(top);
+        QCOMPARE(top->count(), 2);
+        QCOMPARE(top->itemAt(0)->layout(), static_cast<QLayout *>(w.getExportFileLayout()));
+        auto *panels = qobject_cast<QHBoxLayout *>(top->itemAt(1)->layout());
+        QVERIFY(panels);
+        QCOMPARE(top->stretch(0), 0);
+        QCOMPARE(top->stretch(1), 0);
+        QCOMPARE(panels->count(), 3);
+        QCOMPARE(panels->itemAt(0)->layout(), static_cast<QLayout *>(w.getFilesLayout()));
+        QSpacerItem *gap = panels->itemAt(1)->spacerItem();
+        QVERIFY(gap);
+        QCOMPARE(gap->sizeHint().width(), 30);
+        QCOMPARE(gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(panels->itemAt(2)->layout(), static_cast<QLayout *>(w.getParametersLayout()));
+        for (int i = 0; i < panels->count(); ++i)
+            QCOMPARE(panels->stretch(i), 0);
+
+        QVERIFY(w.centralWidget());
+        QCOMPARE(w.centralWidget()->layout(), static_cast<QLayout *>(w.getRunLayout()));
+    }
+
+    void statusBarComesWithTheFirstText()
+    {
+        if (QCoreApplication::arguments().size() > 1)
+            QSKIP("an argument on the command line is read as a study and shows a status");
+        MainWindow w;
+        w.show();
+        QVERIFY(!w.findChild<QStatusBar *>());
+        w.showStatus("first");
+        QStatusBar *bar = w.findChild<QStatusBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->currentMessage(), QString("first"));
+        w.showStatus("second");
+        QCOMPARE(bar->currentMessage(), QString("second"));
+    }
+
+    // The Run button reaches the window's run request.
+    void runWithoutStudyAsksForSave()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        w.show();
+        QTest::mouseClick(w.getRunLayout()->runButton, Qt::LeftButton);
+        QVERIFY(w.findChild<QStatusBar *>());
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Study should be saved before to run"));
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+    }
+
+    void aboutBox()
+    {
+        ModalAnswerer answerer;
+        bool showsIcon = false;
+        answerer.expect([&showsIcon](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            QVERIFY(box);
+            showsIcon = !box->iconPixmap().isNull();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MainWindow w;
+        w.show();
+        QAction *about = barAction(w, "&About");
+        QVERIFY(about);
+        QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, w.menuBar()->actionGeometry(about).center());
+
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.last().title, QString("tarvik"));
+        const QString text = answerer.last().text;
+        QVERIFY2(text.startsWith("A simple graphical interface to launch Code_Aster \n\n"
+                                 "ProductVersion\t0.0.6 \n"),
+                 qPrintable(text));
+        const QStringList extra = text.mid(text.indexOf("0.0.6 \n") + 7).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(extra.size(), 2); // author and contact
+        QVERIFY(showsIcon);
+    }
+
+    void quitWithEmptyStudyClosesWithoutQuestion()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!w.isVisible());
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+        QVERIFY(answerer.seen().isEmpty());
+    }
+};
+
+TARVIK_TEST_MAIN(TestWindow)
+#include "tst_window.moc"
