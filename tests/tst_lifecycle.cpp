@@ -1,0 +1,495 @@
+#include "TestMain.h"
+
+#include "AsterFile.h"
+#include "AsterParameter.h"
+#include "ExportFile.h"
+#include "ExportFileLayout.h"
+#include "FilesLayout.h"
+#include "FilesTableWidget.h"
+#include "MainWindow.h"
+#include "ModalAnswerer.h"
+#include "ParametersLayout.h"
+#include "RunLayout.h"
+#include "TestSolver.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <memory>
+
+// New, open, reopen, save, save as, recent studies and the command-line study,
+// driven through the main window's File menu with every box answered here.
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+public:
+    enum Answer { Yes, No, Escape };
+    Q_ENUM(Answer)
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<ModalAnswerer> answerer;
+    MainWindow *window = nullptr;
+    QString studyPath; // beam.export: two files, memory 2048, time 60
+
+    static QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+    static QString recentFile()
+    {
+        return QDir::fromNativeSeparators(qEnvironmentVariable("USERPROFILE")) + "/.astkrc/tarvik";
+    }
+    static QStringList recent()
+    {
+        QFile file(recentFile());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    ExportFileLayout *row() const { return window->getExportFileLayout(); }
+    FilesTableWidget *table() const { return window->getFilesLayout()->filesTable; }
+    QString shownPath() const { return row()->getText(); }
+    QString status() const
+    {
+        auto *bar = window->findChild<QStatusBar *>();
+        return bar ? bar->currentMessage() : QString();
+    }
+    bool hasStatusBar() const { return window->findChild<QStatusBar *>() != nullptr; }
+    QString parameter(const std::string &name) const
+    {
+        for (const auto &p : window->getParametersLayout()->getParameters())
+            if (p->getName() == name)
+                return QString::fromStdString(p->getValue());
+        return QString();
+    }
+
+    QMenu *fileMenu() const { return window->menuBar()->actions().at(0)->menu(); }
+    void trigger(const QString &text)
+    {
+        for (QAction *action : fileMenu()->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no File action " + text));
+    }
+    // Opens the File menu by a click on its title, so that it lists the recent studies, and closes it.
+    void openFileMenu()
+    {
+        QMenuBar *bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(bar->actions().at(0)).center());
+        QTRY_VERIFY(fileMenu()->isVisible());
+        QTest::keyClick(fileMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!fileMenu()->isVisible());
+    }
+
+    // The closing question: titled "Question", with exactly "&No" and "&Yes".
+    static ModalAnswerer::Handler question(Answer answer)
+    {
+        return [answer](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY2(box, "expected a QMessageBox");
+            QCOMPARE(box->windowTitle(), QString("Question"));
+            QCOMPARE(box->buttons().size(), 2);
+            QVERIFY(box->button(QMessageBox::No));
+            QVERIFY(box->button(QMessageBox::Yes));
+            QCOMPARE(box->button(QMessageBox::No)->text(), QString("&No"));
+            QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("&Yes"));
+            if (answer == Escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(answer == Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        };
+    }
+
+    // The window bound to beam.export, as after Open; the status bar is left alone.
+    void openBeam() { window->openCommandLineStudy({"tarvik", studyPath}); }
+
+    void verifySeenQuestion(int index, const QString &text, QMessageBox::Icon icon)
+    {
+        QVERIFY(answerer->seen().size() > index);
+        QCOMPARE(answerer->seen().value(index).text, text);
+        QCOMPARE(answerer->seen().value(index).icon, icon);
+    }
+
+private slots:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        QFile::remove(recentFile());
+        studyPath = tmp->path() + "/beam.export";
+        writeFile(studyPath, "P memory_limit 2048\nP time_limit 60\n"
+                             "F comm beam.comm D 1\nF mail beam.mail D 20\n");
+        answerer = std::make_unique<ModalAnswerer>();
+        window = new MainWindow;
+        window->resize(900, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanup()
+    {
+        delete window;
+        window = nullptr;
+        const QString failures = answerer->failures();
+        answerer.reset();
+        tmp.reset();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    }
+
+    void startsEmpty()
+    {
+        if (QCoreApplication::arguments().size() > 1)
+            QSKIP("the test program was given arguments, which the window reads as a study");
+        QCOMPARE(shownPath(), QString());
+        QCOMPARE(table()->rowCount(), 0);
+        QCOMPARE(parameter("memory_limit"), QString("1024"));
+        QCOMPARE(parameter("time_limit"), QString("900"));
+        QVERIFY(!hasStatusBar());
+    }
+
+    void openRefused_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: the dialog is cancelled
+        QTest::addColumn<QString>("expectedStatus");
+
+        QTest::newRow("cancelled") << "" << "No file selected";
+        QTest::newRow("upper-case ending") << "BEAM.EXPORT" << "Incorrect filename selected";
+        QTest::newRow("other ending") << "beam.comm" << "Incorrect filename selected";
+    }
+
+    void openRefused()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expectedStatus);
+        writeFile(tmp->path() + "/BEAM.EXPORT", "F comm x.comm D 1\n");
+        writeFile(tmp->path() + "/beam.comm", "");
+        openBeam();
+        table()->duplicateRow(0);
+
+        answerer->expect(chosen.isEmpty() ? ModalAnswerer::reject()
+                                          : ModalAnswerer::chooseFile(tmp->path() + "/" + chosen));
+        trigger("&Open");
+        QCOMPARE(status(), expectedStatus);
+        QCOMPARE(answerer->seen().size(), 1); // the dialog only: a refused path asks nothing
+        QCOMPARE(shownPath(), native(studyPath));
+        QCOMPARE(table()->rowCount(), 3);
+    }
+
+    void openFillsPanels()
+    {
+        const QString other = tmp->path() + "/other.export";
+        writeFile(other, "P memory_limit 512\nF comm other.comm D 1\n");
+        window->openCommandLineStudy({"tarvik", other});
+
+        answerer->expect(ModalAnswerer::chooseFile(studyPath));
+        answerer->expect(question(Yes));
+        trigger("&Open");
+        verifySeenQuestion(1, "close active study ?", QMessageBox::NoIcon);
+        QCOMPARE(status(), "Study " + native(studyPath) + " is open");
+        QCOMPARE(shownPath(), native(studyPath));
+        QCOMPARE(table()->rowCount(), 2);
+        QCOMPARE(table()->getFiles().at(1)->getName(), std::string("beam.mail"));
+        QCOMPARE(parameter("memory_limit"), QString("2048"));
+        QCOMPARE(parameter("time_limit"), QString("60"));
+        QCOMPARE(table()->studyDir, tmp->path());
+        QCOMPARE(recent(), (QStringList{native(studyPath), native(other)}));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("expectedStatus"); // %1: the study's shown path
+        QTest::addColumn<bool>("closed");
+
+        QTest::newRow("bound, Yes") << true << Yes << "Study %1 is closed" << true;
+        QTest::newRow("bound, No") << true << No << "operation aborted" << false;
+        QTest::newRow("bound, Escape") << true << Escape << "operation aborted" << false;
+        // No path: "Study " and " is closed" meet with two blanks.
+        QTest::newRow("rows without path, Yes") << false << Yes << "Study  is closed" << true;
+        QTest::newRow("rows without path, No") << false << No << "operation aborted" << false;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(bool, bound);
+        QFETCH(Answer, answer);
+        QFETCH(QString, expectedStatus);
+        QFETCH(bool, closed);
+        if (bound)
+            openBeam();
+        else
+            table()->setFiles({std::make_shared<AsterFile>("comm", "a.comm", "D", 1)});
+        const QStringList recentBefore = recent();
+        const QString pathBefore = shownPath();
+        const int rowsBefore = table()->rowCount();
+
+        answerer->expect(question(answer));
+        trigger("&New");
+        verifySeenQuestion(0, "close active study ?", QMessageBox::NoIcon);
+        QCOMPARE(status(), expectedStatus.contains("%1") ? expectedStatus.arg(native(studyPath)) : expectedStatus);
+        if (closed) {
+            QCOMPARE(shownPath(), QString());
+            QCOMPARE(table()->rowCount(), 0);
+            QCOMPARE(table()->studyDir, QString());
+            QCOMPARE(parameter("memory_limit"), QString("1024"));
+        } else {
+            QCOMPARE(shownPath(), pathBefore);
+            QCOMPARE(table()->rowCount(), rowsBefore);
+        }
+        QCOMPARE(recent(), recentBefore);
+    }
+
+    void newOnEmptyStudy()
+    {
+        trigger("&New");
+        QVERIFY(answerer->seen().isEmpty());
+        QCOMPARE(status(), QString());
+        QVERIFY(!QFile::exists(recentFile()));
+    }
+
+    void reOpenRefused_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<QString>("expectedStatus");
+
+        QTest::newRow("no study") << false << "Incorrect filename selected"; // empty, not null
+        QTest::newRow("file deleted") << true << "File does not exist";
+    }
+
+    void reOpenRefused()
+    {
+        QFETCH(bool, bound);
+        QFETCH(QString, expectedStatus);
+        if (bound) {
+            openBeam();
+            QVERIFY(QFile::remove(studyPath));
+        }
+        const int rowsBefore = table()->rowCount();
+        trigger("&ReOpen");
+        QCOMPARE(status(), expectedStatus);
+        QVERIFY(answerer->seen().isEmpty());
+        QCOMPARE(table()->rowCount(), rowsBefore);
+    }
+
+    void reOpenReadsFileAgain()
+    {
+        openBeam();
+        table()->duplicateRow(0);
+        answerer->expect(question(Yes));
+        trigger("&ReOpen");
+        QCOMPARE(status(), "Study " + native(studyPath) + " is reopen");
+        QCOMPARE(table()->rowCount(), 2);
+    }
+
+    void saveRoads_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chosen");  // in the save dialog; empty: cancelled, "-": no dialog
+        QTest::addColumn<QString>("target");  // the study's path afterwards, relative to the temporary directory
+        QTest::addColumn<QString>("expectedStatus"); // %1: the target's shown path
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("Save, no path, cancelled") << false << "&Save" << "" << "" << "No file selected" << false;
+        QTest::newRow("Save, no path, chosen")
+            << false << "&Save" << "moved/new.export" << "moved/new.export" << "Study %1 is saved" << true;
+        QTest::newRow("Save, bound") << true << "&Save" << "-" << "beam.export" << "Study %1 is saved" << true;
+        QTest::newRow("Save as, wrong name")
+            << true << "Save as" << "moved/notes.txt" << "beam.export" << "Incorrect filename selected" << false;
+        QTest::newRow("Save as, cancelled") << true << "Save as" << "" << "beam.export" << "No file selected" << false;
+        QTest::newRow("Save as, new place")
+            << true << "Save as" << "moved/copy.export" << "moved/copy.export" << "Study %1 is saved" << true;
+    }
+
+    void saveRoads()
+    {
+        QFETCH(bool, bound);
+        QFETCH(QString, action);
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QFETCH(QString, expectedStatus);
+        QFETCH(bool, written);
+        QVERIFY(QDir(tmp->path()).mkdir("moved"));
+        if (bound) {
+            openBeam();
+            table()->duplicateRow(0);
+        } else {
+            table()->setFiles({std::make_shared<AsterFile>("comm", "a.comm", "D", 1)});
+        }
+        const QStringList recentBefore = recent();
+        const QString targetPath = target.isEmpty() ? QString() : tmp->path() + "/" + target;
+
+        if (chosen != "-")
+            answerer->expect(chosen.isEmpty() ? ModalAnswerer::reject()
+                                              : ModalAnswerer::chooseFile(tmp->path() + "/" + chosen));
+        trigger(action);
+        QCOMPARE(answerer->seen().size(), chosen == "-" ? 0 : 1); // never a closing question
+        QCOMPARE(status(), expectedStatus.contains("%1") ? expectedStatus.arg(native(targetPath)) : expectedStatus);
+        QCOMPARE(shownPath(), native(targetPath));
+        QCOMPARE(table()->rowCount(), bound ? 3 : 1);
+        if (written) {
+            QCOMPARE(ExportFile(native(targetPath).toStdString()).getFiles().size(), size_t(table()->rowCount()));
+            QCOMPARE(recent().value(0), native(targetPath));
+            // Relative file names now resolve where the study lives.
+            QCOMPARE(table()->studyDir, QFileInfo(targetPath).path());
+        } else {
+            QCOMPARE(QDir(tmp->path() + "/moved").entryList(QDir::Files), QStringList());
+            QCOMPARE(recent(), recentBefore);
+        }
+    }
+
+    void failedSaveIsReported()
+    {
+        const QString dir = tmp->path() + "/gone";
+        QVERIFY(QDir().mkdir(dir));
+        const QString path = dir + "/beam.export";
+        QVERIFY(QFile::copy(studyPath, path));
+        window->openCommandLineStudy({"tarvik", path});
+        QVERIFY(QFile::remove(recentFile()));
+        QVERIFY(QDir(dir).removeRecursively());
+
+        trigger("&Save");
+        QCOMPARE(status(), "Study " + native(path) + " is not saved");
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(recent(), QStringList());
+    }
+
+    void runningStudy_data()
+    {
+        QTest::addColumn<Answer>("closeAnswer");
+        QTest::addColumn<Answer>("abortAnswer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("pythonEnds");
+
+        QTest::newRow("No") << No << No << false << false;
+        QTest::newRow("Yes, Abort declined") << Yes << No << true << false;
+        QTest::newRow("Yes, Abort accepted") << Yes << Yes << true << true;
+    }
+
+    void runningStudy()
+    {
+        QFETCH(Answer, closeAnswer);
+        QFETCH(Answer, abortAnswer);
+        QFETCH(bool, closed);
+        QFETCH(bool, pythonEnds);
+        openBeam();
+        TestSolver solver(tmp->path() + "/solver/9.9");
+        solver.setScript("spawn python python.exe\nspawn tee tee.exe\nwait");
+        RunLayout *run = window->getRunLayout();
+        run->setRunScript(solver.runScript().toStdString());
+        const QString runExport = tmp->path() + "/run.export";
+        writeFile(runExport, "");
+        run->start(runExport);
+        QVERIFY(run->isRunning());
+        QTRY_VERIFY(solver.ready({{"python", "python.exe"}, {"tee", "tee.exe"}}));
+        const qint64 python = solver.pids().value("python");
+
+        answerer->expect(question(closeAnswer));
+        if (closeAnswer == Yes)
+            answerer->expect(ModalAnswerer::click(abortAnswer == Yes ? QMessageBox::Yes : QMessageBox::No));
+        trigger("&New");
+
+        verifySeenQuestion(0, "Study is running\n\nClose study anyway ?", QMessageBox::Critical);
+        if (closeAnswer == Yes) {
+            verifySeenQuestion(1, "Kill all python aster processes ?", QMessageBox::Warning);
+            QCOMPARE(answerer->seen().value(1).title, QString());
+        }
+        QCOMPARE(status(), closed ? "Study " + native(studyPath) + " is closed" : QString("operation aborted"));
+        QCOMPARE(shownPath(), closed ? QString() : native(studyPath));
+        if (pythonEnds)
+            QTRY_VERIFY(!TestSolver::isAlive(python));
+        else
+            QVERIFY(TestSolver::isAlive(python));
+        QVERIFY(run->isRunning()); // closing the study never ends the run by itself
+
+        run->killRun();
+        QVERIFY(!run->isRunning());
+    }
+
+    void recentStudy()
+    {
+        const QString gone = tmp->path() + "/gone.export";
+        writeFile(recentFile(), (native(gone) + "\n" + native(studyPath)).toUtf8());
+        openFileMenu();
+        trigger(native(gone));
+        QCOMPARE(status(), QString("File does not exist"));
+        QCOMPARE(shownPath(), QString());
+
+        // An empty study goes without a question, and the open adds no status text of its own.
+        trigger(native(studyPath));
+        QVERIFY(answerer->seen().isEmpty());
+        QCOMPARE(status(), QString("File does not exist"));
+        QCOMPARE(shownPath(), native(studyPath));
+        QCOMPARE(table()->rowCount(), 2);
+        QCOMPARE(table()->studyDir, tmp->path());
+        QCOMPARE(recent(), (QStringList{native(studyPath), native(gone)})); // the missing one stays
+
+        // Over a bound study, the closing text names the study that went.
+        openFileMenu();
+        answerer->expect(question(Yes));
+        trigger(native(studyPath));
+        QCOMPARE(status(), "Study " + native(studyPath) + " is closed");
+        QCOMPARE(table()->rowCount(), 2);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expectedPath"); // relative to the temporary directory; empty: none
+        QTest::addColumn<QString>("expectedStatus");
+        QTest::addColumn<int>("rows");
+
+        QTest::newRow("no argument") << QStringList{"tarvik"} << "" << "" << 0;
+        QTest::newRow("relative name") << QStringList{"tarvik", "beam.export"} << "beam.export" << "" << 2;
+        QTest::newRow("absolute name") << QStringList{"tarvik", "%1/beam.export"} << "beam.export" << "" << 2;
+        QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export" << "" << 0;
+        QTest::newRow("other ending") << QStringList{"tarvik", "notes.txt"} << ""
+                                      << "Incorrect filename selected" << 0;
+        QTest::newRow("upper-case ending") << QStringList{"tarvik", "beam.EXPORT"} << ""
+                                           << "Incorrect filename selected" << 0;
+        QTest::newRow("second argument ignored")
+            << QStringList{"tarvik", "beam.export", "notes.txt"} << "beam.export" << "" << 2;
+        QTest::newRow("only the first counts")
+            << QStringList{"tarvik", "notes.txt", "beam.export"} << "" << "Incorrect filename selected" << 0;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedPath);
+        QFETCH(QString, expectedStatus);
+        QFETCH(int, rows);
+        for (QString &argument : arguments)
+            argument.replace("%1", tmp->path());
+        writeFile(tmp->path() + "/beam.EXPORT", "F comm x.comm D 1\n");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp->path()));
+        window->openCommandLineStudy(arguments);
+        QDir::setCurrent(previous);
+
+        const QString path = expectedPath.isEmpty() ? QString() : native(tmp->path() + "/" + expectedPath);
+        QCOMPARE(shownPath(), path);
+        QCOMPARE(status(), expectedStatus);
+        QCOMPARE(hasStatusBar(), !expectedStatus.isEmpty());
+        QCOMPARE(table()->rowCount(), rows);
+        QCOMPARE(recent(), path.isEmpty() ? QStringList() : QStringList{path});
+        QVERIFY(answerer->seen().isEmpty());
+    }
+};
+
+TARVIK_TEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"
