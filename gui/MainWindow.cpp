@@ -1,0 +1,307 @@
+#include "MainWindow.h"
+
+#include "ExportFile.h"
+#include "ExportFileLayout.h"
+#include "FilesLayout.h"
+#include "FilesTableWidget.h"
+#include "LastStudiesFile.h"
+#include "MenuBar.h"
+#include "ParametersLayout.h"
+#include "RunLayout.h"
+
+#include "CmdLine.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowIcon(QIcon(":tarvik"));
+    createMenuBar();
+
+    QVBoxLayout *topLayout = createTopDock();
+    createExportFileLayout(topLayout);
+    auto *panelsLayout = new QHBoxLayout();
+    topLayout->addLayout(panelsLayout, 0);
+    createFilesLayout(panelsLayout);
+    panelsLayout->addSpacing(30);
+    createParametersLayout(panelsLayout);
+
+    createRunLayout();
+    openCommandLineStudy(QCoreApplication::arguments());
+    // The status bar is left to the first status text.
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createMenuBar()
+{
+    setMenuBar(new MenuBar(this));
+}
+
+QVBoxLayout *MainWindow::createTopDock()
+{
+    auto *topLayout = new QVBoxLayout();
+    auto *content = new QWidget();
+    content->setLayout(topLayout);
+    // Fixed in place: no title, cannot be closed, moved or floated.
+    auto *dock = new QDockWidget();
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(content);
+    addDockWidget(Qt::TopDockWidgetArea, dock);
+    return topLayout;
+}
+
+void MainWindow::createExportFileLayout(QVBoxLayout *topLayout)
+{
+    exportFileLayout = new ExportFileLayout();
+    topLayout->addLayout(exportFileLayout, 0);
+}
+
+void MainWindow::createFilesLayout(QHBoxLayout *layout)
+{
+    filesLayout = new FilesLayout();
+    layout->addLayout(filesLayout, 0);
+}
+
+void MainWindow::createParametersLayout(QHBoxLayout *layout)
+{
+    parametersLayout = new ParametersLayout();
+    layout->addLayout(parametersLayout, 0);
+    parametersLayout->reset();
+}
+
+void MainWindow::createRunLayout()
+{
+    runLayout = new RunLayout();
+    auto *central = new QWidget();
+    central->setLayout(runLayout);
+    connect(runLayout->runButton, SIGNAL(clicked()), this, SLOT(handleRun()));
+    setCentralWidget(central);
+}
+
+void MainWindow::showStatus(const QString &text)
+{
+    statusBar()->showMessage(text, 0);
+}
+
+void MainWindow::handleQuit()
+{
+    close();
+}
+
+void MainWindow::handleAbout()
+{
+    QMessageBox::about(this, "tarvik",
+                       "A simple graphical interface to launch Code_Aster \n\n"
+                       "ProductVersion\t0.0.6 \n"
+                       "Author\tthe tarvik developers \n"
+                       "Contact\tthe tarvik project \n");
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const bool accepted = closeStudy();
+    // The window goes: a run left going would outlive it with its temporary file.
+    if (accepted)
+        runLayout->killRun();
+    event->setAccepted(accepted);
+}
+
+// ---------------------------------------------------------------------------
+// Study lifecycle and run request.
+
+QString MainWindow::selectExportFile(bool open)
+{
+    if (open)
+        return QFileDialog::getOpenFileName(this, "select export file", QString(), tr("Export (*export )"));
+    return QFileDialog::getSaveFileName(this, "select export file", QString(), tr("Export (*export )"));
+}
+
+bool MainWindow::checkFileName(const QString &path, bool mustExist)
+{
+    // Only a cancelled dialog gives a null path; an empty export path fails the ending test.
+    if (path.isNull()) {
+        showStatus(tr("No file selected"));
+        return false;
+    }
+    if (!path.endsWith("export", Qt::CaseSensitive)) {
+        showStatus(tr("Incorrect filename selected"));
+        return false;
+    }
+    if (mustExist && !QFile::exists(path)) {
+        showStatus(tr("File does not exist"));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::openStudy(const QString &path)
+{
+    exportFileLayout->setPath(path);
+    const QString shownPath = exportFileLayout->getText();
+    ExportFile exportFile(shownPath.toStdString());
+    filesLayout->filesTable->setFiles(exportFile.getFiles());
+    filesLayout->setStudyDir(exportFileLayout->getDir());
+    parametersLayout->setParameters(exportFile.getParameters());
+    if (!shownPath.isEmpty())
+        LastStudiesFile().addStudy(shownPath);
+}
+
+void MainWindow::saveStudy()
+{
+    const auto parameters = parametersLayout->getParameters();
+    const auto files = filesLayout->filesTable->getFiles();
+    const QString shownPath = exportFileLayout->getText();
+    // A study that could not be written must not look saved, nor be offered among the recent ones.
+    if (!ExportFile(files, parameters).write(shownPath.toStdString())) {
+        showStatus(tr("Study ") + shownPath + tr(" is not saved"));
+        return;
+    }
+    LastStudiesFile().addStudy(shownPath);
+    showStatus(tr("Study ") + shownPath + tr(" is saved"));
+}
+
+int MainWindow::askQuestion(const QString &text, QMessageBox::Icon icon)
+{
+    QMessageBox box;
+    box.setIcon(icon);
+    box.setWindowTitle("Question");
+    box.setText(text);
+    box.addButton(QMessageBox::No)->setText(tr("&No"));
+    box.addButton(QMessageBox::Yes)->setText(tr("&Yes"));
+    // No is the only button of the no role, so Escape and the close button answer No.
+    return box.exec();
+}
+
+bool MainWindow::closeStudy()
+{
+    if (exportFileLayout->getPath().isEmpty() && filesLayout->filesTable->rowCount() == 0)
+        return true;
+    if (runLayout->isRunning()) {
+        if (askQuestion(tr("Study is running\n\nClose study anyway ?"), QMessageBox::Critical) == QMessageBox::No) {
+            showStatus(tr("operation aborted"));
+            return false;
+        }
+        // Whatever is answered there, the study goes; the run may go on without it.
+        runLayout->handleAbort();
+    } else if (askQuestion(tr("close active study ?"), QMessageBox::NoIcon) == QMessageBox::No) {
+        showStatus(tr("operation aborted"));
+        return false;
+    }
+    showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is closed"));
+    return true;
+}
+
+void MainWindow::handleNew()
+{
+    if (closeStudy())
+        openStudy(QString(""));
+}
+
+void MainWindow::handleOpen()
+{
+    const QString path = selectExportFile(true);
+    if (checkFileName(path, true) && closeStudy()) {
+        openStudy(path);
+        showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is open"));
+    }
+}
+
+void MainWindow::handleReOpen()
+{
+    const QString path = exportFileLayout->getPath();
+    if (checkFileName(path, true) && closeStudy()) {
+        openStudy(path);
+        showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is reopen"));
+    }
+}
+
+void MainWindow::handleSave()
+{
+    if (checkFileName(exportFileLayout->getPath(), false))
+        saveStudy();
+    else
+        handleSaveAs();
+}
+
+void MainWindow::handleSaveAs()
+{
+    const QString path = selectExportFile(false);
+    if (checkFileName(path, false)) {
+        exportFileLayout->setPath(path);
+        // Relative file names and the file dialog of the files panel follow the study to its new place.
+        filesLayout->setStudyDir(exportFileLayout->getDir());
+        saveStudy();
+    }
+}
+
+void MainWindow::handleOpenLastStudy()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString path = action->text();
+    if (checkFileName(path, true) && closeStudy())
+        openStudy(path);
+}
+
+void MainWindow::openCommandLineStudy(const QStringList &arguments)
+{
+    // Only the first argument after the program counts.
+    if (arguments.size() < 2)
+        return;
+    QString path = arguments.at(1);
+    if (!checkFileName(path, false))
+        return;
+    if (QFileInfo(path).isRelative())
+        path = QDir(QDir::currentPath()).absolutePath() + "/" + path;
+    openStudy(path);
+}
+
+void MainWindow::handleRun()
+{
+    if (exportFileLayout->getPath().isEmpty()) {
+        showStatus(tr("Study should be saved before to run"));
+        return;
+    }
+    const QString dir = exportFileLayout->getDir();
+    const QString nativeTemplate = QDir::toNativeSeparators(dir + "/XXXXXX.export");
+    // The run script reads its argument through cmd.exe, which would expand or
+    // split some characters even inside quotes: such a path is not run.
+    if (!platform::cmdQuotedArgument(nativeTemplate.toStdString())) {
+        showStatus(tr("Cannot run a study whose directory holds % ! \" or a line end: ")
+                   + QDir::toNativeSeparators(dir));
+        return;
+    }
+    QTemporaryFile temporaryFile(dir + "/XXXXXX.export");
+    temporaryFile.setAutoRemove(false);
+    if (!temporaryFile.open()) {
+        showStatus(tr("Cannot create temporary export file in ") + QDir::toNativeSeparators(dir));
+        return;
+    }
+    temporaryFile.close();
+    const QString runExportPath = QDir::toNativeSeparators(temporaryFile.fileName());
+
+    ExportFile exportFile(filesLayout->filesTable->getFiles(), parametersLayout->getParameters());
+    if (!exportFile.write(runExportPath.toStdString())) {
+        QFile::remove(runExportPath);
+        showStatus(tr("Cannot write temporary export file ") + runExportPath);
+        return;
+    }
+    runLayout->setRunScript(parametersLayout->getRunScript());
+    runLayout->start(runExportPath);
+}

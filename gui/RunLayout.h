@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+
+class MessageTextEdit;
+class QProcess;
+class QPushButton;
+class QTextDecoder;
+class QWidget;
+
+// The run panel: Run, Abort and Kill over the output view. It runs one
+// solver process at a time and ends the run's whole process tree on request.
+class RunLayout : public QVBoxLayout
+{
+    Q_OBJECT
+    friend class MainWindow; // the study's closing offers Abort through handleAbort()
+
+public:
+    explicit RunLayout(QWidget *parent = nullptr);
+    ~RunLayout() override;
+
+    bool isRunning() const;
+    void setRunScript(const std::string &script);
+    void start(const QString &path);
+
+    // Ends the whole process tree of a going run without asking, waits (bounded)
+    // for its end and removes its temporary export file. Nothing when no run.
+    void killRun();
+
+    // The run's process tree, level by level from the started process, and its termination.
+    QStringList getChildPids(const QString &pid) const;
+    QStringList getChildrenPids(const QStringList &pids) const;
+    QStringList getProcessTreePids(bool abort) const;
+    static QString getProcessName(const QString &pid);
+    static void killProcesses(const QStringList &pids);
+
+    QPushButton *runButton = nullptr;
+    QPushButton *abortButton = nullptr;
+    QPushButton *killButton = nullptr;
+    MessageTextEdit *messageTextEdit = nullptr;
+
+private slots:
+    void handleAbort();
+    void handleKill();
+    void handleReadyRead();
+    void handleFinished();
+
+private:
+    void updateToolTips();
+
+    QString runScript;
+    QString pythonName;
+    QString teeName;
+    QProcess *process = nullptr;
+    std::unique_ptr<QTextDecoder> decoder; // one for every run: it keeps its state between chunks
+    QString exportPath;
+};

@@ -1,1 +1,0 @@
-int tarvikPlaceholder2();int tarvikPlaceholder2(){return 0;}

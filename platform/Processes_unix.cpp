@@ -1,0 +1,93 @@
+#include "Processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+// A /proc entry name that is all digits, as a pid; 0 otherwise.
+std::uint32_t pidOfEntry(const char *name)
+{
+    if (*name == '\0')
+        return 0;
+    std::uint64_t value = 0;
+    for (const char *c = name; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return 0;
+        value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (value > 0xFFFFFFFFu)
+            return 0;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// The parent id from /proc/<pid>/stat. The command name in parentheses may
+// itself hold blanks and ')', so the fields are read after the last ')'.
+bool readParentPid(std::uint32_t pid, std::uint32_t &parent)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    if (!in)
+        return false;
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string::size_type close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    unsigned long ppid = 0;
+    if (!(fields >> state >> ppid))
+        return false;
+    parent = static_cast<std::uint32_t>(ppid);
+    return true;
+}
+
+} // namespace
+
+std::vector<ProcessEntry> processSnapshot()
+{
+    std::vector<ProcessEntry> entries;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return entries;
+    while (const dirent *entry = readdir(proc)) {
+        const std::uint32_t pid = pidOfEntry(entry->d_name);
+        if (pid == 0)
+            continue;
+        ProcessEntry process;
+        process.pid = pid;
+        // A process that ended since the listing is left out.
+        if (readParentPid(pid, process.parentPid))
+            entries.push_back(process);
+    }
+    closedir(proc);
+    return entries;
+}
+
+std::string processBaseName(std::uint32_t pid)
+{
+    if (pid == 0)
+        return {};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    if (!in)
+        return {};
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+void terminateProcess(std::uint32_t pid)
+{
+    // Never signal a process group (0) or every process (-1 after the cast).
+    if (pid == 0 || pid > 0x7FFFFFFFu)
+        return;
+    kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+} // namespace platform

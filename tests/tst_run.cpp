@@ -1,0 +1,525 @@
+#include "TestMain.h"
+
+#include "ExportFile.h"
+#include "ExportFileLayout.h"
+#include "FilesLayout.h"
+#include "FilesTableWidget.h"
+#include "MainWindow.h"
+#include "MessageTextEdit.h"
+#include "ModalAnswerer.h"
+#include "ParametersLayout.h"
+#include "RunLayout.h"
+#include "TestSolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using Names = QMap<QString, QString>;
+
+namespace {
+
+constexpr int runTimeout = 15000;
+
+// A file's whole text; a marker when it cannot be read.
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Files of a directory named as the run's temporary export files are.
+QStringList temporaryExportFiles(const QString &dir)
+{
+    static const QRegularExpression pattern("^[A-Za-z0-9]{6}\\.export$");
+    return QDir(dir).entryList(QDir::Files).filter(pattern);
+}
+
+} // namespace
+
+class TestRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void idlePanelAndToolTips();
+    void runGetsOneArgumentInProgramDirectoryAndCleansUp();
+    void outputIsDecodedAsWrittenWithoutStandardError();
+    void scriptThatCannotStart_data();
+    void scriptThatCannotStart();
+    void answersThatChangeNothing_data();
+    void answersThatChangeNothing();
+    void abortSelection_data();
+    void abortSelection();
+    void killEndsWholeTreeDeepestFirst();
+    void runEndingWhileAbortBoxIsOpen();
+    void killRunEndsTreeAndRemovesFile();
+
+    void runRequestNeedsSavedStudy();
+    void runRequestWritesTemporaryStudyBesideIt();
+    void runRequestRefused_data();
+    void runRequestRefused();
+    void closingWindowDuringRunEndsEverything();
+
+private:
+    // A run panel alone, with a solver in a temporary directory.
+    void makePanel();
+    // The main window, with a solver laid beside the test program for the version scan.
+    void makeWindow();
+    QString output() const { return run->messageTextEdit->toPlainText(); }
+    // Starts a run on a small export file (runExport) in the work directory;
+    // true once the named processes run.
+    bool startRun(const QString &body, const Names &names = Names());
+    void checkIdle();
+    void checkRunning(bool abortEnabled = true);
+
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<TestSolver> solver;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalAnswerer> answerer;
+    RunLayout *run = nullptr;
+    QString runExport;
+};
+
+void TestRun::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+    answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestRun::cleanup()
+{
+    if (solver)
+        solver->killLeftovers();
+    if (run)
+        (void)QTest::qWaitFor([this] { return !run->isRunning(); }, runTimeout);
+    const QString failures = answerer->failures();
+    window.reset();
+    host.reset();
+    run = nullptr;
+    if (solver && !solver->versionDir().startsWith(work->path()))
+        solver->removeDirectory();
+    solver.reset();
+    answerer.reset();
+    work.reset();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+}
+
+void TestRun::makePanel()
+{
+    solver = std::make_unique<TestSolver>(work->path() + "/solver/14.6");
+    host = std::make_unique<QWidget>();
+    run = new RunLayout();
+    host->setLayout(run);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+}
+
+void TestRun::makeWindow()
+{
+    solver = std::make_unique<TestSolver>(QCoreApplication::applicationDirPath() + "/../14.6");
+    window = std::make_unique<MainWindow>();
+    run = window->getRunLayout();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(!window->getParametersLayout()->getRunScript().empty());
+}
+
+bool TestRun::startRun(const QString &body, const Names &names)
+{
+    solver->setScript(body);
+    runExport = QDir::toNativeSeparators(work->path() + "/Ab12Cd.export");
+    if (!writeFile(runExport, "P actions make_etude\n"))
+        return false;
+    run->setRunScript(solver->runScript().toStdString());
+    run->start(runExport);
+    return QTest::qWaitFor([&] { return solver->ready(names); }, runTimeout);
+}
+
+void TestRun::checkIdle()
+{
+    QVERIFY(!run->isRunning());
+    QVERIFY(run->runButton->isEnabled());
+    QVERIFY(!run->abortButton->isEnabled());
+    QVERIFY(!run->killButton->isEnabled());
+}
+
+void TestRun::checkRunning(bool abortEnabled)
+{
+    QVERIFY(run->isRunning());
+    QVERIFY(!run->runButton->isEnabled());
+    QCOMPARE(run->abortButton->isEnabled(), abortEnabled);
+    QVERIFY(run->killButton->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// The run panel.
+
+void TestRun::idlePanelAndToolTips()
+{
+    makePanel();
+    checkIdle();
+    QCOMPARE(run->runButton->text(), QString("Run"));
+    QCOMPARE(run->abortButton->text(), QString("Abort"));
+    QCOMPARE(run->killButton->text(), QString("Kill"));
+    // No script yet: the second line starts with a blank.
+    QCOMPARE(run->abortButton->toolTip(),
+             QString("Terminates python.exe processes smoothly,\n should clean temporary scratch files."));
+    QCOMPARE(run->killButton->toolTip(),
+             QString("Force to kill all processes (to be used if 'Abort' hangs),\n will not clean "
+                     "temporary scratch files"));
+
+    run->setRunScript("C:\\Code_Aster\\14.6\\bin\\run_aster.bat");
+    QCOMPARE(run->abortButton->toolTip(),
+             QString("Terminates python.exe processes smoothly,\nC:\\Code_Aster\\14.6\\bin\\run_aster.bat "
+                     "should clean temporary scratch files."));
+    QCOMPARE(run->killButton->toolTip(),
+             QString("Force to kill all processes (to be used if 'Abort' hangs),\nC:\\Code_Aster\\14.6\\bin\\"
+                     "run_aster.bat will not clean temporary scratch files"));
+    QVERIFY(run->getProcessTreePids(true).isEmpty());
+    QVERIFY(run->getProcessTreePids(false).isEmpty());
+}
+
+void TestRun::runGetsOneArgumentInProgramDirectoryAndCleansUp()
+{
+    makePanel();
+    solver->setScript("printf 'argc=%s\\n' \"$#\"\n"
+                      "printf 'arg=[%s]\\n' \"$1\"\n"
+                      "printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
+                      "cat \"$1\"\n"
+                      "exit 3");
+    QVERIFY(QDir().mkpath(work->path() + "/my study"));
+    const QString path = QDir::toNativeSeparators(work->path() + "/my study/xY3zQ9.export");
+    QVERIFY(writeFile(path, "P time_limit 900\nF comm /data/a b.comm D 1\n"));
+    run->setRunScript(solver->runScript().toStdString());
+    run->start(path);
+    checkRunning();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QVERIFY(!QFile::exists(path));
+    const QString programDir = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    QTRY_COMPARE(output(), "argc=1\narg=[" + path + "]\ncwd=" + QDir::toNativeSeparators(programDir)
+                               + "\nP time_limit 900\nF comm /data/a b.comm D 1\n");
+}
+
+void TestRun::outputIsDecodedAsWrittenWithoutStandardError()
+{
+    makePanel();
+    // 0xE9 and 0x80 are "é" and "€" in code page 1252; the second line comes in two pieces.
+    QVERIFY(startRun("printf 'caf\\351 \\200\\n'\n"
+                     "echo 'to standard error' >&2\n"
+                     "printf 'first half, '\n"
+                     "sleep 0.3\n"
+                     "printf 'second half\\n'"));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    QTRY_COMPARE(output(), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\nfirst half, second half\n"));
+}
+
+void TestRun::scriptThatCannotStart_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("exportName");
+
+    QTest::newRow("missing script") << "/bin/missing_run_aster.bat" << "Ab12Cd.export";
+    QTest::newRow("no script") << "" << "Ab12Cd.export";
+    QTest::newRow("not executable") << "not-executable" << "Ab12Cd.export";
+    QTest::newRow("argument cmd.exe would expand") << "solver" << "50%Ab12Cd.export";
+}
+
+void TestRun::scriptThatCannotStart()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, exportName);
+    makePanel();
+    if (script == "solver") {
+        solver->setScript("touch \"$BIN/started\"");
+        script = solver->runScript();
+    } else if (script == "not-executable") {
+        script = work->path() + "/run_aster.bat";
+        QVERIFY(writeFile(script, "#!/bin/sh\necho started\n"));
+    }
+    const QString path = QDir::toNativeSeparators(work->path() + "/" + exportName);
+    QVERIFY(writeFile(path, "P actions make_etude\n"));
+    run->messageTextEdit->appendOutput("output of an earlier run\n");
+
+    run->setRunScript(script.toStdString());
+    run->start(path);
+    checkIdle();
+    QVERIFY(!QFile::exists(path));
+    QTest::qWait(100);
+    QCOMPARE(output(), QString());
+    QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
+}
+
+void TestRun::answersThatChangeNothing_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<int>("answer"); // 0 No, 1 Escape, 2 box closed
+
+    QTest::newRow("abort, No") << true << 0;
+    QTest::newRow("abort, Escape") << true << 1;
+    QTest::newRow("abort, box closed") << true << 2;
+    QTest::newRow("kill, No") << false << 0;
+    QTest::newRow("kill, Escape") << false << 1;
+}
+
+void TestRun::answersThatChangeNothing()
+{
+    QFETCH(bool, abort);
+    QFETCH(int, answer);
+    makePanel();
+    const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
+    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\nwait", names));
+
+    const ModalAnswerer::Handler handlers[] = {ModalAnswerer::click(QMessageBox::No),
+                                               ModalAnswerer::pressEscape(), ModalAnswerer::reject()};
+    answerer->expect(handlers[answer]);
+    QTest::mouseClick(abort ? run->abortButton : run->killButton, Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->last().title, QString());
+    QCOMPARE(answerer->last().text, abort ? QString("Kill all python aster processes ?")
+                                          : QString("Kill everything ?"));
+    QCOMPARE(answerer->last().icon, abort ? QMessageBox::Warning : QMessageBox::Critical);
+    QTest::qWait(200);
+    checkRunning();
+    for (qint64 pid : solver->pids())
+        QVERIFY(TestSolver::isAlive(pid));
+}
+
+void TestRun::abortSelection_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<Names>("names");
+    QTest::addColumn<QStringList>("ended");
+
+    QTest::newRow("two python.exe and two tee.exe")
+        << "spawn P1 python.exe\nspawn T1 tee.exe\nspawn P2 python.exe\nspawn T2 tee.exe\nwait"
+        << Names{{"P1", "python.exe"}, {"P2", "python.exe"}, {"T1", "tee.exe"}, {"T2", "tee.exe"}}
+        << QStringList{"P1", "P2"};
+    QTest::newRow("deepest level without tee.exe")
+        << "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait"
+        << Names{{"P1", "python.exe"}, {"Q1", "python.exe"}, {"T1", "tee.exe"}} << QStringList{"P1"};
+    QTest::newRow("tee.exe without python.exe")
+        << "spawn T1 tee.exe\nwait" << Names{{"T1", "tee.exe"}} << QStringList();
+    QTest::newRow("name differing in case")
+        << "spawn P1 Python.exe\nspawn T1 tee.exe\nwait"
+        << Names{{"P1", "Python.exe"}, {"T1", "tee.exe"}} << QStringList();
+    QTest::newRow("no child") << "read line" << Names() << QStringList();
+}
+
+void TestRun::abortSelection()
+{
+    QFETCH(QString, body);
+    QFETCH(Names, names);
+    QFETCH(QStringList, ended);
+    makePanel();
+    QVERIFY(startRun(body, names));
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QCOMPARE(answerer->seen().size(), 1);
+    const QMap<QString, qint64> pids = solver->pids();
+    for (const QString &label : ended)
+        QTRY_VERIFY(!TestSolver::isAlive(pids.value(label)));
+    for (auto it = pids.begin(); it != pids.end(); ++it) {
+        if (!ended.contains(it.key()))
+            QVERIFY2(TestSolver::isAlive(it.value()), qPrintable(it.key()));
+    }
+    // Abort disables itself only when it ended something; the run goes on.
+    checkRunning(ended.isEmpty());
+    QTest::qWait(100);
+    QVERIFY(run->isRunning());
+}
+
+void TestRun::killEndsWholeTreeDeepestFirst()
+{
+    makePanel();
+    // Levels [R], [A, B], [C, D, E]: C is a child of A, D and E of B.
+    QVERIFY(startRun("echo \"R $$\" >> \"$PIDS\"\n"
+                     "parent A worker C worker\n"
+                     "parent B worker D worker E worker\n"
+                     "wait",
+                     Names{{"R", "run_aster.bat"}, {"A", "worker"}, {"B", "worker"},
+                           {"C", "worker"}, {"D", "worker"}, {"E", "worker"}}));
+    const QMap<QString, qint64> pids = solver->pids();
+    QStringList expected;
+    for (const char *label : {"C", "D", "E", "A", "B", "R"})
+        expected << QString::number(pids.value(label));
+    QCOMPARE(run->getProcessTreePids(false), expected);
+    QVERIFY(run->getProcessTreePids(true).isEmpty());
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->killButton, Qt::LeftButton);
+    // Kill itself leaves the buttons to the run's end.
+    checkRunning();
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    for (qint64 pid : pids)
+        QTRY_VERIFY(!TestSolver::isAlive(pid));
+    QVERIFY(!QFile::exists(runExport));
+}
+
+void TestRun::runEndingWhileAbortBoxIsOpen()
+{
+    makePanel();
+    // The script ends on its own once "go" exists, leaving its children behind.
+    const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
+    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\n"
+                     "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done",
+                     names));
+    answerer->expect([this](QWidget *box) {
+        QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+        ModalAnswerer::click(QMessageBox::Yes)(box);
+    });
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QCOMPARE(answerer->seen().size(), 1);
+    checkIdle();
+    // The Yes came after the end: nothing was ended.
+    QTest::qWait(100);
+    for (qint64 pid : solver->pids())
+        QVERIFY(TestSolver::isAlive(pid));
+}
+
+void TestRun::killRunEndsTreeAndRemovesFile()
+{
+    makePanel();
+    run->killRun(); // no run: nothing happens
+    checkIdle();
+
+    QVERIFY(startRun("parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait",
+                     Names{{"P1", "python.exe"}, {"Q1", "python.exe"}, {"T1", "tee.exe"}}));
+    run->killRun();
+    checkIdle();
+    QVERIFY(!QFile::exists(runExport));
+    for (qint64 pid : solver->pids())
+        QTRY_VERIFY(!TestSolver::isAlive(pid));
+}
+
+// ---------------------------------------------------------------------------
+// The run request of the main window.
+
+void TestRun::runRequestNeedsSavedStudy()
+{
+    makeWindow();
+    solver->setScript("touch \"$BIN/started\"");
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Study should be saved before to run"));
+    checkIdle();
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
+}
+
+void TestRun::runRequestWritesTemporaryStudyBesideIt()
+{
+    makeWindow();
+    // Characters that cmd.exe takes as plain text inside quotes.
+    const QString studyDir = work->path() + "/my study & co^ (1)";
+    QVERIFY(QDir().mkpath(studyDir));
+    window->getExportFileLayout()->setPath(studyDir + "/study.export");
+    solver->setScript("printf 'argc=%s\\n' \"$#\"\n"
+                      "printf 'arg=[%s]\\n' \"$1\"\n"
+                      "printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
+                      "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done");
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    checkRunning();
+
+    const QStringList temporary = temporaryExportFiles(studyDir);
+    QCOMPARE(temporary.size(), 1);
+    const QString path = QDir::toNativeSeparators(studyDir + "/" + temporary.first());
+    // The panels' current content, parameters first.
+    const QString reference = work->path() + "/reference.export";
+    ExportFile(window->getFilesLayout()->filesTable->getFiles(),
+               window->getParametersLayout()->getParameters())
+        .write(reference.toStdString());
+    QCOMPARE(fileText(path), fileText(reference));
+    QVERIFY(fileText(path).startsWith("P "));
+
+    const QString programDir = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    QTRY_COMPARE(output(), "argc=1\narg=[" + path + "]\ncwd=" + QDir::toNativeSeparators(programDir) + "\n");
+    QVERIFY(run->abortButton->toolTip().contains(QDir::toNativeSeparators(solver->runScript())));
+
+    QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QVERIFY(temporaryExportFiles(studyDir).isEmpty());
+}
+
+void TestRun::runRequestRefused_data()
+{
+    QTest::addColumn<QString>("dirName");
+    QTest::addColumn<bool>("makeDir");
+    QTest::addColumn<QString>("status");
+
+    const QString unsafe = "Cannot run a study whose directory holds % ! \" or a line end: ";
+    QTest::newRow("percent") << "50%done" << true << unsafe;
+    QTest::newRow("exclamation") << "wow!" << true << unsafe;
+    QTest::newRow("missing directory") << "gone" << false << "Cannot create temporary export file in ";
+}
+
+void TestRun::runRequestRefused()
+{
+    QFETCH(QString, dirName);
+    QFETCH(bool, makeDir);
+    QFETCH(QString, status);
+    makeWindow();
+    const QString studyDir = work->path() + "/" + dirName;
+    if (makeDir)
+        QVERIFY(QDir().mkpath(studyDir));
+    window->getExportFileLayout()->setPath(studyDir + "/study.export");
+    solver->setScript("touch \"$BIN/started\"");
+
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), status + QDir::toNativeSeparators(studyDir));
+    checkIdle();
+    QVERIFY(QDir(studyDir).entryList(QDir::Files).isEmpty());
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
+}
+
+void TestRun::closingWindowDuringRunEndsEverything()
+{
+    makeWindow();
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    solver->setScript("echo \"R $$\" >> \"$PIDS\"\n"
+                      "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait");
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    checkRunning();
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", "run_aster.bat"}, {"P1", "python.exe"},
+                                            {"Q1", "python.exe"}, {"T1", "tee.exe"}}),
+                             runTimeout);
+    QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+
+    // Close anyway, and decline the offered Abort: the window still ends the run.
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    answerer->expect(ModalAnswerer::click(QMessageBox::No));
+    QVERIFY(window->close());
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(0).text, QString("Study is running\n\nClose study anyway ?"));
+    QCOMPARE(answerer->seen().at(1).text, QString("Kill all python aster processes ?"));
+
+    QVERIFY(!run->isRunning());
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+    for (qint64 pid : solver->pids())
+        QTRY_VERIFY(!TestSolver::isAlive(pid));
+}
+
+TARVIK_TEST_MAIN(TestRun)
+#include "tst_run.moc"
