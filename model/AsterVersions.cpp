@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <locale>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,13 @@ AsterVersions::AsterVersions(const std::string &directory)
     if (error)
         return;
     for (const fs::directory_iterator end; entries != end;) {
-        const std::string name = entries->path().filename().u8string();
+        std::string name;
+        try {
+            name = entries->path().filename().u8string();
+        } catch (const std::system_error &) {
+            // A name with no UTF-8 form (a lone UTF-16 surrogate on Windows) is no
+            // version; converting it throws, and the scan must still give its lists.
+        }
         if (readsAsNumber(name)) {
             const std::string entryPath = (scanned / entries->path().filename()).u8string();
             names.push_back(name);
