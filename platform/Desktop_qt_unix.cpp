@@ -23,7 +23,8 @@ QString profileDirectory()
 {
     const QString profile = qEnvironmentVariable("USERPROFILE");
     if (!profile.isEmpty())
-        return QDir::fromNativeSeparators(profile).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // "/" is the native separator here, so fromNativeSeparators would leave backslashes.
+        return QString(profile).replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::homePath();
 }
 

@@ -253,6 +253,38 @@ private slots:
         QCOMPARE(recent(), recentBefore);
     }
 
+    // The window goes only when the study's closing is agreed to.
+    void closingWindow_data()
+    {
+        QTest::addColumn<bool>("byQuit"); // else the window's own close request
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closed");
+
+        QTest::newRow("Quit, No") << true << No << false;
+        QTest::newRow("close button, Escape") << false << Escape << false;
+        QTest::newRow("Quit, Yes") << true << Yes << true;
+        QTest::newRow("close button, Yes") << false << Yes << true;
+    }
+
+    void closingWindow()
+    {
+        QFETCH(bool, byQuit);
+        QFETCH(Answer, answer);
+        QFETCH(bool, closed);
+        openBeam();
+
+        answerer->expect(question(answer));
+        if (byQuit)
+            trigger("Quit");
+        else
+            QCOMPARE(window->close(), closed);
+        verifySeenQuestion(0, "close active study ?", QMessageBox::NoIcon);
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(status(), closed ? "Study " + native(studyPath) + " is closed" : QString("operation aborted"));
+        QCOMPARE(shownPath(), native(studyPath));
+        QCOMPARE(table()->rowCount(), 2);
+    }
+
     void newOnEmptyStudy()
     {
         trigger("&New");

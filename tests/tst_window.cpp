@@ -49,7 +49,10 @@ private slots:
         QTest::newRow("light (1)") << QVariant(1) << false;
         QTest::newRow("other number") << QVariant(2) << false;
         QTest::newRow("unsigned 0") << QVariant(0u) << true;
+#ifndef Q_OS_WIN
+        // No such desktop setting here: the default look stays.
         QTest::newRow("this desktop") << platform::appsUseLightTheme() << false;
+#endif
     }
 
     void darkThemeChoice()
