@@ -166,8 +166,7 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
     setRowCount(0);
     for (const auto &file : files) {
         const int row = rowCount();
-        insertRow(row);
-        setupRow(row);
+        addRow(row);
         setFile(row, file);
     }
 }
@@ -185,8 +184,7 @@ void FilesTableWidget::moveRow(int source, int target)
 {
     const std::shared_ptr<AsterFile> file = getFile(source);
     removeRow(source);
-    insertRow(target);
-    setupRow(target);
+    addRow(target);
     setFile(target, file);
 }
 
@@ -233,8 +231,7 @@ void FilesTableWidget::mousePressEvent(QMouseEvent *event)
 void FilesTableWidget::handleNewPushButton()
 {
     const int row = getSelectedRow() + 1;
-    insertRow(row);
-    setupRow(row);
+    addRow(row);
     setCurrentCell(row, NameColumn);
 }
 
@@ -243,9 +240,7 @@ void FilesTableWidget::handleCopyPushButton()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    insertRow(s + 1);
-    setupRow(s + 1);
-    setFile(s + 1, getFile(s));
+    duplicateRow(s);
     setCurrentCell(s + 1, NameColumn);
 }
 
@@ -264,8 +259,7 @@ void FilesTableWidget::handleOpenFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    const QTableWidgetItem *nameItem = item(s, NameColumn);
-    QString path = nameItem ? QDir::fromNativeSeparators(nameItem->text()) : QString();
+    QString path = getPath(s);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isRelative()) {
@@ -293,8 +287,7 @@ void FilesTableWidget::handleSelectFile()
         if (parts.join("/") == studyDir)
             path = fileName;
     }
-    if (QTableWidgetItem *nameItem = item(s, NameColumn))
-        nameItem->setText(QDir::toNativeSeparators(path));
+    setPath(s, path);
 }
 
 void FilesTableWidget::handleUpPushButton()
