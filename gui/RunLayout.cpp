@@ -87,6 +87,9 @@ void RunLayout::start(const QString &path)
     connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(handleReadyRead()));
     connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this, SLOT(handleFinished()));
     process->setWorkingDirectory(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+    // Standard error is never shown; left to the process object it would pile
+    // up in memory for the whole run.
+    process->setStandardErrorFile(QProcess::nullDevice());
     exportPath = path;
 
     // The run script is a batch file: cmd.exe reads its command line again, so

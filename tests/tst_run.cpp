@@ -58,6 +58,7 @@ private slots:
     void idlePanelAndToolTips();
     void runGetsOneArgumentInProgramDirectoryAndCleansUp();
     void outputIsDecodedAsWrittenWithoutStandardError();
+    void standardErrorIsNotKept();
     void scriptThatCannotStart_data();
     void scriptThatCannotStart();
     void answersThatChangeNothing_data();
@@ -229,6 +230,22 @@ void TestRun::outputIsDecodedAsWrittenWithoutStandardError()
                      "printf 'second half\\n'"));
     QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
     QTRY_COMPARE(output(), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\nfirst half, second half\n"));
+}
+
+void TestRun::standardErrorIsNotKept()
+{
+    makePanel();
+    QVERIFY(startRun("i=0\n"
+                     "while [ $i -lt 200 ]; do echo 'a warning on standard error' >&2; i=$((i+1)); done\n"
+                     "echo done\n"
+                     "sleep 30"));
+    QTRY_COMPARE_WITH_TIMEOUT(output(), QString("done\n"), runTimeout);
+    // Never shown, so never held: a long run must not pile it up in memory.
+    auto *process = run->findChild<QProcess *>();
+    QVERIFY(process);
+    QCOMPARE(process->readAllStandardError(), QByteArray());
+    run->killRun();
+    QVERIFY(!run->isRunning());
 }
 
 void TestRun::scriptThatCannotStart_data()
