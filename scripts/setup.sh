@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a fresh Debian machine (run as root).
+# Installs what the build needs on a fresh Debian machine (run as root);
+# with --tests, also what the tests need.
 set -euo pipefail
 
-packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools fonts-dejavu-core locales)
+packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools fonts-dejavu-core)
+if [ "${1:-}" = --tests ]; then
+    packages+=(locales)
+    # The Windows checks under wine (scripts/test-windows.sh) and the export-file fuzzer (scripts/fuzz.sh).
+    packages+=(g++-mingw-w64-x86-64 wine wine64 clang-14 libclang-rt-14-dev)
+fi
 [ "${TARVIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$TARVIK_SETUP_EXTRA" && packages+=("${extra[@]}")
 
 missing=()
@@ -18,6 +24,6 @@ fi
 
 # A locale whose decimal point is a comma, so the tests can show that export
 # files never depend on the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "${1:-}" = --tests ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not generate de_DE.UTF-8"
 fi

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_WERROR=ON
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free core (model and process layer) for Windows with
+# mingw-w64, warnings as errors, and runs its Windows checks under wine in a
+# throw-away wine prefix.
+#
+#   scripts/test-windows.sh [build-directory]
+#
+# Exit status: 0 when every check passed, 77 when this machine cannot build or
+# run Windows programs (said plainly; nothing is reported as passed), any
+# other non-zero status for a failed build or a failed check.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-${TARVIK_WINDOWS_BUILD_DIR:-$root/build-windows-cross}}
+skip_status=77
+
+skip() {
+    echo "windows: SKIPPED, $*" >&2
+    echo "windows: the Windows checks did not run (install them with scripts/setup.sh)." >&2
+    exit "$skip_status"
+}
+
+command -v x86_64-w64-mingw32-g++ >/dev/null || skip "the mingw-w64 cross compiler (g++-mingw-w64-x86-64) is missing"
+wine=$(command -v wine || command -v wine64 || true)
+[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+[ -n "$wine" ] || skip "wine (packages wine, wine64) is missing"
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+
+cmake -S "$root" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DTARVIK_CORE_ONLY=ON -DTARVIK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+checks=$(find "$build" -name windows_checks.exe -print -quit)
+[ -n "$checks" ] || { echo "windows: windows_checks.exe was not built" >&2; exit 1; }
+
+# The Qt code cannot be linked for Windows here (no Qt for mingw), but its
+# Windows branches must at least compile: check them against this machine's
+# Qt headers with the Windows compiler, warnings as errors.
+qt_headers=$(qmake -query QT_INSTALL_HEADERS 2>/dev/null || true)
+if [ -n "$qt_headers" ] && [ -d "$qt_headers/QtWidgets" ]; then
+    qt_sources=()
+    for source in "$root"/gui/*.cpp "$root"/platform/*_qt_win.cpp; do
+        [ -e "$source" ] && qt_sources+=("$source")
+    done
+    compile_errors=$build/qt-windows-compile.log
+    compile_one() {
+        x86_64-w64-mingw32-g++ -std=c++17 -fsyntax-only -DUNICODE -D_UNICODE \
+            -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror \
+            -isystem "$qt_headers" -isystem "$qt_headers/QtCore" -isystem "$qt_headers/QtGui" \
+            -isystem "$qt_headers/QtWidgets" -I "$root/model" -I "$root/platform" -I "$root/gui" \
+            "$1" 2>&1 || echo "FAIL $1 does not compile for Windows"
+    }
+    export -f compile_one
+    export qt_headers root
+    printf '%s\0' "${qt_sources[@]}" | xargs -0 -r -n 1 -P "$(nproc)" bash -c 'compile_one "$0"' >"$compile_errors"
+    if grep -q '^FAIL' "$compile_errors"; then
+        cat "$compile_errors" >&2
+        echo "windows: the Windows branches of the Qt code do not compile" >&2
+        exit 1
+    fi
+    echo "windows: ${#qt_sources[@]} Qt sources compile for Windows"
+else
+    echo "windows: NOT CHECKED, no Qt headers here, so the Qt code's Windows branches were not compiled"
+fi
+
+# A prefix of our own: nothing of the user's wine set-up is read or changed,
+# and "wineserver -k" ends only the processes started here.
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvik-wine.XXXXXX")
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+if ! timeout 300 "$wine" wineboot -i >"$prefix.boot.log" 2>&1; then
+    tail -n 5 "$prefix.boot.log" >&2 || true
+    rm -f "$prefix.boot.log"
+    skip "wine cannot start on this machine (wineboot failed)"
+fi
+rm -f "$prefix.boot.log"
+# Wine starts; check that it runs a program and hands back its exit status.
+set +e
+timeout 120 "$wine" cmd.exe /c exit 3 >/dev/null 2>&1
+probe=$?
+set -e
+[ "$probe" -eq 3 ] || skip "wine cannot run Windows programs on this machine (status $probe)"
+
+timeout 600 "$wine" "$checks"

@@ -1,0 +1,708 @@
+// What behaves differently on Windows, checked on Windows (or under wine):
+// export files in text mode (CR LF) and at paths outside the ANSI code page,
+// the version scan's backslash joins, and the process layer on a real tree of
+// processes ("python.exe", "tee.exe") started for the purpose.
+//
+// Plain C++ without Qt: prints one line per failure and "N passed, N failed".
+
+#include "AsterFile.h"
+#include "AsterParameter.h"
+#include "AsterVersions.h"
+#include "CmdLine.h"
+#include "ExportFile.h"
+#include "Processes.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int passedCount = 0;
+int failedCount = 0;
+std::string currentCase;
+
+std::string printable(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+std::string utf8(const std::wstring &text);
+std::string printable(const std::wstring &text) { return printable(utf8(text)); }
+std::string printable(std::size_t value) { return std::to_string(value); }
+std::string printable(std::uint32_t value) { return std::to_string(value); }
+std::string printable(unsigned long value) { return std::to_string(value); }
+template <typename Container>
+std::string printable(const Container &items)
+{
+    std::string out = "[";
+    for (const auto &item : items)
+        out += (out.size() > 1 ? ", " : "") + printable(item);
+    return out + "]";
+}
+
+void report(bool ok, const std::string &detail, const char *file, int line)
+{
+    if (ok) {
+        ++passedCount;
+        return;
+    }
+    ++failedCount;
+    std::printf("FAIL %s:%d [%s] %s\n", file, line, currentCase.c_str(), detail.c_str());
+    std::fflush(stdout);
+}
+
+template <typename A, typename B>
+void checkEqual(const A &actual, const B &expected, const char *expression, const char *file, int line)
+{
+    const bool ok = actual == expected;
+    report(ok, ok ? std::string() : std::string(expression) + ": got " + printable(actual) + ", expected " + printable(expected),
+           file, line);
+}
+
+#define CHECK(condition) report((condition), #condition, __FILE__, __LINE__)
+#define CHECK_EQ(actual, expected) checkEqual((actual), (expected), #actual, __FILE__, __LINE__)
+
+std::wstring wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], size);
+    return out;
+}
+
+std::string utf8(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+std::string readBytes(const std::wstring &path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void writeBytes(const std::wstring &path, const std::string &bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::set<std::wstring> directoryNames(const std::wstring &directory)
+{
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((directory + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.insert(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+std::wstring ownDirectory()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    const std::wstring path(buffer, length);
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+// ---------------------------------------------------------------- export file
+
+void checkStudy(ExportFile &study, const std::vector<std::pair<std::string, std::string>> &parameters,
+                const std::vector<std::string> &fileLines)
+{
+    const auto &readParameters = study.getParameters();
+    CHECK_EQ(readParameters.size(), parameters.size());
+    for (std::size_t i = 0; i < std::min(readParameters.size(), parameters.size()); ++i) {
+        CHECK_EQ(readParameters[i]->getName(), parameters[i].first);
+        CHECK_EQ(readParameters[i]->getValue(), parameters[i].second);
+    }
+    const auto &readFiles = study.getFiles();
+    CHECK_EQ(readFiles.size(), fileLines.size());
+    for (std::size_t i = 0; i < std::min(readFiles.size(), fileLines.size()); ++i) {
+        const auto &file = *readFiles[i];
+        CHECK_EQ(file.getType() + "|" + file.getName() + "|" + file.getFlags() + "|" + std::to_string(file.getUnit()),
+                 fileLines[i]);
+    }
+}
+
+void exportFileWrittenAndRead(const std::wstring &directory)
+{
+    currentCase = "export file written with CR LF";
+    const std::deque<std::shared_ptr<AsterFile>> files = {
+        std::make_shared<AsterFile>("comm", "C:\\études\\beam.comm", "D", 1),
+        std::make_shared<AsterFile>("repe", "C:\\results", "R", 0),
+    };
+    const std::deque<std::shared_ptr<AsterParameter>> parameters = {
+        std::make_shared<AsterParameter>("version", "15.4"),
+        std::make_shared<AsterParameter>("memjeveux", "128"),
+        std::make_shared<AsterParameter>("args", ""),
+    };
+    const std::wstring path = directory + L"\\study.export";
+    CHECK(ExportFile(files, parameters).write(utf8(path)));
+    CHECK_EQ(readBytes(path), std::string("P version 15.4\r\n"
+                                          "P memory_limit 1024\r\n"
+                                          "A args \r\n"
+                                          "F comm C:\\études\\beam.comm D 1\r\n"
+                                          "R repe C:\\results R 0\r\n"));
+    ExportFile back(utf8(path));
+    checkStudy(back, {{"version", "15.4"}, {"memory_limit", "1024"}, {"args", ""}},
+               {"comm|C:\\études\\beam.comm|D|1", "repe|C:\\results|R|0"});
+
+    // Saving again replaces the study in place, however much shorter it is.
+    currentCase = "export file written over an existing one";
+    CHECK(ExportFile({}, {}).write(utf8(path)));
+    CHECK_EQ(readBytes(path), std::string());
+    CHECK_EQ(directoryNames(directory), std::set<std::wstring>{L"study.export"});
+
+    currentCase = "export file that is read-only";
+    const std::wstring readOnly = directory + L"\\read-only.export";
+    writeBytes(readOnly, "P version 14.6\r\n");
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    CHECK(!ExportFile(files, parameters).write(utf8(readOnly)));
+    CHECK_EQ(readBytes(readOnly), std::string("P version 14.6\r\n"));
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    struct LineEndCase
+    {
+        const char *name;
+        std::string bytes;
+    };
+    const LineEndCase cases[] = {
+        {"LF alone", "P time_limit 900\nF mail mesh.med DC 20\n"},
+        {"CR LF", "P time_limit 900\r\nF mail mesh.med DC 20\r\n"},
+        {"CR LF, last line without end", "P time_limit 900\r\nF mail mesh.med DC 20"},
+        {"mixed", "P time_limit 900\nF mail mesh.med DC 20\r\n"},
+        {"empty value before CR LF", "P time_limit 900\r\nF mail mesh.med DC 20\r\nA args \r\n"},
+    };
+    for (const auto &lineEndCase : cases) {
+        currentCase = std::string("reading line ends: ") + lineEndCase.name;
+        const std::wstring casePath = directory + L"\\line-ends.export";
+        writeBytes(casePath, lineEndCase.bytes);
+        ExportFile study(utf8(casePath));
+        std::vector<std::pair<std::string, std::string>> expected = {{"time_limit", "900"}};
+        if (lineEndCase.bytes.find("args") != std::string::npos)
+            expected.emplace_back("args", "");
+        checkStudy(study, expected, {"mail|mesh.med|DC|20"});
+    }
+}
+
+void exportFileUnicodePath(const std::wstring &directory)
+{
+    currentCase = "export file at a path outside the ANSI code page";
+    const std::wstring folder = directory + L"\\\u00e9tudes \u0436";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring name = L"po\u00fctre_\u0436\u0443\u043a.export";
+    const std::deque<std::shared_ptr<AsterParameter>> parameters = {
+        std::make_shared<AsterParameter>("time_limit", "60")};
+    CHECK(ExportFile({}, parameters).write(utf8(folder + L"\\" + name)));
+    CHECK_EQ(directoryNames(folder).size(), std::size_t(1));
+    CHECK(directoryNames(folder).count(name) == 1);
+    CHECK_EQ(readBytes(folder + L"\\" + name), std::string("P time_limit 60\r\n"));
+    ExportFile back(utf8(folder + L"\\" + name));
+    checkStudy(back, {{"time_limit", "60"}}, {});
+}
+
+// ---------------------------------------------------------------- version scan
+
+void makeDirectory(const std::wstring &path) { CreateDirectoryW(path.c_str(), nullptr); }
+
+void versionScan(const std::wstring &directory)
+{
+    const std::wstring scan = directory + L"\\scan";
+    makeDirectory(scan);
+    for (const wchar_t *entry : {L"15.4", L"stable", L"14.6", L"15.4.0", L"1e39", L"\u0432\u0435\u0440\u0441\u0438\u044f",
+                                 L"\u4e2d\u6587", L"15.4_mpi"})
+        makeDirectory(scan + L"\\" + entry);
+    writeBytes(scan + L"\\16", "");
+    const std::vector<std::string> expectedNames = {"14.6", "15.4", "16"};
+
+    const std::wstring previous = [] {
+        wchar_t buffer[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, buffer);
+        return std::wstring(buffer);
+    }();
+    SetCurrentDirectoryW(scan.c_str());
+    const std::string drive = utf8(scan.substr(0, 2));
+
+    struct ScanCase
+    {
+        const char *name;
+        std::string directory;
+        std::string entryPrefix;
+    };
+    const ScanCase cases[] = {
+        {"plain directory", utf8(scan), utf8(scan) + "\\"},
+        {"directory with a trailing separator", utf8(scan) + "\\", utf8(scan) + "\\"},
+        // The bare drive name stands for the drive's current directory.
+        {"bare drive name", drive, drive},
+    };
+    for (const auto &scanCase : cases) {
+        currentCase = std::string("version scan: ") + scanCase.name;
+        const AsterVersions versions(scanCase.directory);
+        const auto names = versions.getNames();
+        const auto runScripts = versions.getRunScripts();
+        std::vector<std::string> sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end());
+        CHECK_EQ(sorted, expectedNames);
+        CHECK_EQ(runScripts.size(), names.size());
+        for (std::size_t i = 0; i < std::min(names.size(), runScripts.size()); ++i)
+            CHECK_EQ(runScripts[i], scanCase.entryPrefix + names[i] + "\\bin\\run_aster.bat");
+    }
+    SetCurrentDirectoryW(previous.c_str());
+
+    currentCase = "version scan below a directory outside the ANSI code page";
+    const std::wstring unicode = directory + L"\\Code_Aster \u00e9\u0436";
+    makeDirectory(unicode);
+    makeDirectory(unicode + L"\\15.4");
+    const AsterVersions versions(utf8(unicode));
+    CHECK_EQ(versions.getNames(), std::deque<std::string>{"15.4"});
+    CHECK_EQ(versions.getRunScripts(), std::deque<std::string>{utf8(unicode) + "\\15.4\\bin\\run_aster.bat"});
+}
+
+// ---------------------------------------------------------------- run script argument
+
+// The run script is a batch file, so cmd.exe reads its command line once more:
+// the quoted export path must reach it as the one argument %1.
+void runScriptArgument(const std::wstring &directory)
+{
+    const std::wstring scripts = directory + L"\\scripts";
+    makeDirectory(scripts);
+    const std::wstring script = scripts + L"\\run_aster.bat";
+    writeBytes(script, "@copy /y %1 \"%~dp0received.export\" >nul\r\n");
+
+    struct ArgumentCase
+    {
+        const char *name;
+        std::wstring folder;
+    };
+    const ArgumentCase cases[] = {
+        {"blanks", L"First Last"},
+        {"ampersand and parentheses", L"a & b (v2)"},
+        {"semicolon, comma and equals", L"x;y,z=1"},
+        {"caret", L"up^down"},
+        {"accented letters", L"\u00e9tude poutre"},
+    };
+    for (const auto &argumentCase : cases) {
+        currentCase = std::string("run script argument: ") + argumentCase.name;
+        const std::wstring folder = directory + L"\\" + argumentCase.folder;
+        makeDirectory(folder);
+        const std::wstring exportPath = folder + L"\\AB12cd.export";
+        const std::string content = std::string("P version ") + argumentCase.name + "\r\n";
+        writeBytes(exportPath, content);
+        DeleteFileW((scripts + L"\\received.export").c_str());
+
+        const auto quoted = platform::cmdQuotedArgument(utf8(exportPath));
+        CHECK(quoted.has_value());
+        if (!quoted)
+            continue;
+        std::wstring commandLine = L"\"" + script + L"\" " + wide(*quoted);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        const bool started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                            nullptr, &startup, &info);
+        CHECK(started);
+        if (!started)
+            continue;
+        CHECK_EQ(WaitForSingleObject(info.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        CHECK_EQ(readBytes(scripts + L"\\received.export"), content);
+    }
+}
+
+// ---------------------------------------------------------------- process tree
+
+using Levels = std::vector<std::vector<std::uint32_t>>;
+
+// The level walk of Abort and Kill: level 0 is the root alone, level n+1 the
+// children of level n, one snapshot per pid, until a level has no children.
+Levels walkLevels(std::uint32_t root)
+{
+    Levels levels = {{root}};
+    while (levels.size() < 32) {
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t pid : levels.back()) {
+            for (const auto &entry : platform::processSnapshot()) {
+                if (entry.parentPid == pid)
+                    next.push_back(entry.pid);
+            }
+        }
+        if (next.empty())
+            break;
+        levels.push_back(next);
+    }
+    return levels;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::uint32_t> selection(std::uint32_t root, bool abort)
+{
+    const Levels levels = walkLevels(root);
+    std::vector<std::uint32_t> result;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        if (!abort) {
+            result.insert(result.end(), level->begin(), level->end());
+            continue;
+        }
+        int pythons = 0;
+        int tees = 0;
+        std::vector<std::uint32_t> candidates;
+        for (const std::uint32_t pid : *level) {
+            const std::string name = trimmed(platform::processBaseName(pid));
+            if (name == "python.exe") {
+                ++pythons;
+                candidates.push_back(pid);
+            } else if (name == "tee.exe") {
+                ++tees;
+            }
+        }
+        if (pythons > 0 && pythons == tees)
+            return candidates;
+    }
+    return result;
+}
+
+struct TreeProcess
+{
+    std::uint32_t pid = 0;
+    std::uint32_t parentPid = 0;
+    int depth = 0;
+    std::string name;
+    HANDLE handle = nullptr;
+};
+
+std::vector<std::string> specNames(const std::string &spec)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (const char c : spec + ",") {
+        if (c == '(' || c == ')' || c == ',') {
+            if (!name.empty())
+                names.push_back(name);
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    return names;
+}
+
+// A tree of helper processes below "solver.exe", all in one job that ends
+// whatever is left when the tree is closed.
+class RunningTree
+{
+public:
+    RunningTree(const std::wstring &binDirectory, const std::string &spec)
+    {
+        job = CreateJobObjectW(nullptr, nullptr);
+        if (job) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        }
+        const std::wstring program = binDirectory + L"\\solver.exe";
+        std::wstring commandLine = L"\"" + program + L"\" \"" + wide(spec) + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                            nullptr, &startup, &info))
+            return;
+        if (job)
+            AssignProcessToJobObject(job, info.hProcess);
+        ResumeThread(info.hThread);
+        CloseHandle(info.hThread);
+        rootHandle = info.hProcess;
+        root = info.dwProcessId;
+
+        // Wait until every process of the spec runs and can be named.
+        const std::size_t expected = specNames(spec).size() + 1;
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            const Levels levels = walkLevels(root);
+            std::size_t named = 0;
+            for (const auto &level : levels)
+                for (const std::uint32_t pid : level)
+                    named += platform::processBaseName(pid).empty() ? 0 : 1;
+            if (named == expected) {
+                record(levels);
+                return;
+            }
+            Sleep(50);
+        }
+    }
+
+    ~RunningTree()
+    {
+        for (auto &process : processes) {
+            if (WaitForSingleObject(process.handle, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process.handle, 99);
+            CloseHandle(process.handle);
+        }
+        if (rootHandle) {
+            if (WaitForSingleObject(rootHandle, 0) == WAIT_TIMEOUT)
+                TerminateProcess(rootHandle, 99);
+            CloseHandle(rootHandle);
+        }
+        if (job)
+            CloseHandle(job);
+    }
+
+    RunningTree(const RunningTree &) = delete;
+    RunningTree &operator=(const RunningTree &) = delete;
+
+    std::uint32_t root = 0;
+    std::vector<TreeProcess> processes;
+
+private:
+    void record(const Levels &levels)
+    {
+        std::map<std::uint32_t, std::uint32_t> parents;
+        for (const auto &entry : platform::processSnapshot())
+            parents[entry.pid] = entry.parentPid;
+        for (std::size_t depth = 0; depth < levels.size(); ++depth) {
+            for (const std::uint32_t pid : levels[depth]) {
+                TreeProcess process;
+                process.pid = pid;
+                process.parentPid = parents[pid];
+                process.depth = static_cast<int>(depth);
+                process.name = platform::processBaseName(pid);
+                process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+                processes.push_back(process);
+            }
+        }
+    }
+
+    HANDLE job = nullptr;
+    HANDLE rootHandle = nullptr;
+};
+
+bool endedWithZero(const TreeProcess &process)
+{
+    if (!process.handle || WaitForSingleObject(process.handle, 10000) != WAIT_OBJECT_0)
+        return false;
+    DWORD code = 1;
+    return GetExitCodeProcess(process.handle, &code) && code == 0;
+}
+
+bool stillRunning(const TreeProcess &process)
+{
+    return process.handle && WaitForSingleObject(process.handle, 0) == WAIT_TIMEOUT;
+}
+
+struct TreeCase
+{
+    const char *name;
+    const wchar_t *binDirectory;
+    std::string spec;
+    int abortDepth; // the level whose python.exe Abort ends; -1 for none
+};
+
+void checkTreeShape(const RunningTree &tree, const TreeCase &treeCase)
+{
+    std::vector<std::string> expected = specNames(treeCase.spec);
+    expected.push_back("solver.exe");
+    std::vector<std::string> names;
+    for (const auto &process : tree.processes)
+        names.push_back(process.name);
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    CHECK_EQ(names, expected);
+}
+
+void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
+{
+    currentCase = std::string("Abort: ") + treeCase.name;
+    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.spec);
+    CHECK(tree.root != 0);
+    checkTreeShape(tree, treeCase);
+
+    std::set<std::uint32_t> expected;
+    for (const auto &process : tree.processes) {
+        if (process.depth == treeCase.abortDepth && process.name == "python.exe")
+            expected.insert(process.pid);
+    }
+    const std::vector<std::uint32_t> chosen = selection(tree.root, true);
+    CHECK_EQ(std::set<std::uint32_t>(chosen.begin(), chosen.end()), expected);
+    CHECK_EQ(chosen.size(), expected.size());
+
+    for (const std::uint32_t pid : chosen)
+        platform::terminateProcess(pid);
+    for (const auto &process : tree.processes) {
+        if (expected.count(process.pid))
+            CHECK(endedWithZero(process));
+    }
+    for (const auto &process : tree.processes) {
+        if (!expected.count(process.pid))
+            CHECK(stillRunning(process));
+    }
+}
+
+void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
+{
+    currentCase = std::string("Kill: ") + treeCase.name;
+    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.spec);
+    CHECK(tree.root != 0);
+    checkTreeShape(tree, treeCase);
+
+    const std::vector<std::uint32_t> chosen = selection(tree.root, false);
+    std::map<std::uint32_t, const TreeProcess *> byPid;
+    std::map<std::uint32_t, std::size_t> position;
+    for (const auto &process : tree.processes) {
+        byPid[process.pid] = &process;
+        position[process.pid] = position.size();
+    }
+    CHECK_EQ(chosen.size(), tree.processes.size());
+    CHECK(!chosen.empty() && chosen.back() == tree.root);
+    // Deepest level first; within a level, grouped in the order of the parents.
+    bool ordered = true;
+    for (std::size_t i = 1; i < chosen.size(); ++i) {
+        const TreeProcess *before = byPid[chosen[i - 1]];
+        const TreeProcess *after = byPid[chosen[i]];
+        if (!before || !after) {
+            ordered = false;
+            break;
+        }
+        if (before->depth < after->depth)
+            ordered = false;
+        if (before->depth == after->depth && position[before->parentPid] > position[after->parentPid])
+            ordered = false;
+    }
+    CHECK(ordered);
+
+    for (const std::uint32_t pid : chosen)
+        platform::terminateProcess(pid);
+    for (const auto &process : tree.processes)
+        CHECK(endedWithZero(process));
+}
+
+void processNames()
+{
+    currentCase = "process names";
+    std::set<std::uint32_t> running;
+    for (const auto &entry : platform::processSnapshot())
+        running.insert(entry.pid);
+    CHECK(running.count(GetCurrentProcessId()) == 1);
+    CHECK_EQ(platform::processBaseName(GetCurrentProcessId()), std::string("windows_checks.exe"));
+
+    std::uint32_t unused = 4;
+    while (running.count(unused))
+        unused += 4;
+    CHECK_EQ(platform::processBaseName(unused), std::string());
+    platform::terminateProcess(unused); // silently skipped
+    CHECK_EQ(walkLevels(unused).size(), std::size_t(1));
+}
+
+void processTrees(const std::wstring &directory)
+{
+    const std::wstring binRoot = directory + L"\\bin";
+    const std::wstring helper = ownDirectory() + L"\\process_tree_helper.exe";
+    makeDirectory(binRoot);
+    // The file system ignores letter case, so the other-case name lives apart.
+    const std::map<std::wstring, std::vector<std::wstring>> copies = {
+        {L"std", {L"solver.exe", L"python.exe", L"tee.exe"}},
+        {L"case", {L"solver.exe", L"Python.exe", L"tee.exe"}},
+    };
+    for (const auto &folder : copies) {
+        makeDirectory(binRoot + L"\\" + folder.first);
+        for (const auto &name : folder.second) {
+            currentCase = "helper copies";
+            CHECK(CopyFileW(helper.c_str(), (binRoot + L"\\" + folder.first + L"\\" + name).c_str(), FALSE));
+        }
+    }
+
+    const TreeCase cases[] = {
+        {"run script without children", L"std", "", -1},
+        {"python and tee above a lone python", L"std", "python.exe(python.exe),tee.exe", 1},
+        {"two python and two tee on the deepest level", L"std",
+         "tee.exe(python.exe,tee.exe),python.exe(python.exe,tee.exe)", 2},
+        {"tee without python never qualifies", L"std", "tee.exe(tee.exe)", -1},
+        {"levels R, AB, CDE", L"std", "python.exe(tee.exe),tee.exe(python.exe,tee.exe)", 1},
+        {"python in other letter case", L"case", "Python.exe,tee.exe", -1},
+    };
+    for (const auto &treeCase : cases) {
+        abortTree(binRoot, treeCase);
+        killTree(binRoot, treeCase);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    wchar_t tempBuffer[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tempBuffer);
+    std::wstring temp = tempBuffer;
+    if (!temp.empty() && (temp.back() == L'\\' || temp.back() == L'/'))
+        temp.pop_back();
+    const std::wstring directory = temp + L"\\tarvik-windows-" + std::to_wstring(GetCurrentProcessId());
+    makeDirectory(directory);
+
+    exportFileWrittenAndRead(directory);
+    exportFileUnicodePath(directory);
+    versionScan(directory);
+    runScriptArgument(directory);
+    processNames();
+    processTrees(directory);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(directory), ignored);
+
+    std::printf("windows: %d passed, %d failed\n", passedCount, failedCount);
+    return failedCount == 0 ? 0 : 1;
+}
