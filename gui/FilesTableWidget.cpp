@@ -53,6 +53,78 @@ int unitFromText(const std::string &text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// One row's cells. A row is made and filled before the table gets it:
+// unchecking a check box that has a parent scans every button under that
+// parent, which in a long table is every row's.
+struct RowCells
+{
+    QComboBox *typeBox = nullptr;
+    QTableWidgetItem *nameItem = nullptr;
+    QComboBox *unitBox = nullptr;
+    QCheckBox *flagBoxes[3] = {}; // D, R, C
+};
+
+RowCells newRowCells()
+{
+    RowCells cells;
+    cells.typeBox = new QComboBox();
+    for (const std::string &name : fileTypeNames)
+        cells.typeBox->addItem(QString::fromStdString(name));
+
+    cells.nameItem = new QTableWidgetItem(QString());
+
+    auto *unitBox = new FileUnitComboBox();
+    unitBox->setEditable(true);
+    for (int unit : FilesTableWidget::unitChoices)
+        unitBox->addItem(QString::number(unit));
+    unitBox->setCurrentText("1");
+    cells.unitBox = unitBox;
+
+    // Connected after filling, so the filling does not reach the unit box.
+    QObject::connect(cells.typeBox, SIGNAL(currentIndexChanged(int)), unitBox,
+                     SLOT(handleFileTypeIndexChange(int)));
+
+    for (QCheckBox *&box : cells.flagBoxes)
+        box = new QCheckBox();
+    cells.flagBoxes[0]->setChecked(true);
+    return cells;
+}
+
+RowCells rowCells(const QTableWidget *table, int row)
+{
+    RowCells cells;
+    cells.typeBox = qobject_cast<QComboBox *>(table->cellWidget(row, TypeColumn));
+    cells.nameItem = table->item(row, NameColumn);
+    cells.unitBox = qobject_cast<QComboBox *>(table->cellWidget(row, UnitColumn));
+    for (int i = 0; i < 3; ++i)
+        cells.flagBoxes[i] = qobject_cast<QCheckBox *>(table->cellWidget(row, DColumn + i));
+    return cells;
+}
+
+void fillRowCells(const RowCells &cells, const AsterFile &file)
+{
+    if (cells.typeBox)
+        cells.typeBox->setCurrentText(QString::fromStdString(file.getType()));
+    if (cells.nameItem)
+        cells.nameItem->setText(QString::fromStdString(file.getName()));
+    // After the type: the entry's own unit wins over the type's default.
+    if (cells.unitBox)
+        cells.unitBox->setCurrentText(QString::number(file.getUnit()));
+    const bool flags[3] = {file.isData(), file.isResult(), file.isCompressed()};
+    for (int i = 0; i < 3; ++i)
+        if (cells.flagBoxes[i])
+            cells.flagBoxes[i]->setChecked(flags[i]);
+}
+
+void installRowCells(QTableWidget *table, int row, const RowCells &cells)
+{
+    table->setCellWidget(row, TypeColumn, cells.typeBox);
+    table->setItem(row, NameColumn, cells.nameItem);
+    table->setCellWidget(row, UnitColumn, cells.unitBox);
+    for (int i = 0; i < 3; ++i)
+        table->setCellWidget(row, DColumn + i, cells.flagBoxes[i]);
+}
+
 } // namespace
 
 FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
@@ -87,29 +159,7 @@ void FilesTableWidget::createContextMenu()
 
 void FilesTableWidget::setupRow(int row)
 {
-    auto *typeBox = new QComboBox();
-    for (const std::string &name : fileTypeNames)
-        typeBox->addItem(QString::fromStdString(name));
-    setCellWidget(row, TypeColumn, typeBox);
-
-    setItem(row, NameColumn, new QTableWidgetItem(QString()));
-
-    auto *unitBox = new FileUnitComboBox();
-    unitBox->setEditable(true);
-    for (int unit : unitChoices)
-        unitBox->addItem(QString::number(unit));
-    unitBox->setCurrentText("1");
-    setCellWidget(row, UnitColumn, unitBox);
-
-    // Connected after filling, so the filling does not reach the unit box.
-    connect(typeBox, SIGNAL(currentIndexChanged(int)), unitBox,
-            SLOT(handleFileTypeIndexChange(int)));
-
-    auto *dBox = new QCheckBox();
-    dBox->setChecked(true);
-    setCellWidget(row, DColumn, dBox);
-    setCellWidget(row, RColumn, new QCheckBox());
-    setCellWidget(row, CColumn, new QCheckBox());
+    installRowCells(this, row, newRowCells());
 }
 
 std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
@@ -137,20 +187,7 @@ std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
 
 void FilesTableWidget::setFile(int row, const std::shared_ptr<AsterFile> &file)
 {
-    if (auto *typeBox = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn)))
-        typeBox->setCurrentText(QString::fromStdString(file->getType()));
-    if (QTableWidgetItem *nameItem = item(row, NameColumn))
-        nameItem->setText(QString::fromStdString(file->getName()));
-    // After the type: the entry's own unit wins over the type's default.
-    if (auto *unitBox = qobject_cast<QComboBox *>(cellWidget(row, UnitColumn)))
-        unitBox->setCurrentText(QString::number(file->getUnit()));
-    const auto setChecked = [this, row](int column, bool on) {
-        if (auto *box = qobject_cast<QCheckBox *>(cellWidget(row, column)))
-            box->setChecked(on);
-    };
-    setChecked(DColumn, file->isData());
-    setChecked(RColumn, file->isResult());
-    setChecked(CColumn, file->isCompressed());
+    fillRowCells(rowCells(this, row), *file);
 }
 
 std::deque<std::shared_ptr<AsterFile>> FilesTableWidget::getFiles() const
@@ -164,11 +201,20 @@ std::deque<std::shared_ptr<AsterFile>> FilesTableWidget::getFiles() const
 void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &files)
 {
     setRowCount(0);
+    // All rows at once: each row inserted into a shown table that already
+    // holds cell widgets lays the whole table out again.
+    setRowCount(static_cast<int>(files.size()));
+    int row = 0;
     for (const auto &file : files) {
-        const int row = rowCount();
-        addRow(row);
-        setFile(row, file);
+        const RowCells cells = newRowCells();
+        fillRowCells(cells, *file);
+        installRowCells(this, row++, cells);
     }
+    // A shown table places its new widgets only later, after they have been
+    // drawn piled up in the corner, which costs time in the square of their
+    // number. Placing them now avoids that.
+    if (isVisible())
+        doItemsLayout();
 }
 
 int FilesTableWidget::getSelectedRow() const

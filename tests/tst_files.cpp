@@ -314,6 +314,12 @@ private slots:
             QVERIFY(back[i] != files[i]); // a new entry, not the one given
         }
 
+        // Filled rows still follow their type box, each row its own.
+        typeBox(table, 1)->setCurrentText("rmed");
+        QCOMPARE(shownRows(table).mid(0, 3),
+                 QStringList({"mail|data\\mesh.med|21|D", "rmed|" + accented + "|80|DRC",
+                              "repe|out dir|0|R"}));
+
         // Filling again replaces every row.
         table->setFiles({entry("msh", "m.msh", "D", 19)});
         QCOMPARE(shownRows(table), QStringList({"msh|m.msh|19|D"}));
