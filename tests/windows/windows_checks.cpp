@@ -427,11 +427,11 @@ struct TreeProcess
     HANDLE handle = nullptr;
 };
 
-std::vector<std::string> specNames(const std::string &spec)
+std::vector<std::string> shapeNames(const std::string &shape)
 {
     std::vector<std::string> names;
     std::string name;
-    for (const char c : spec + ",") {
+    for (const char c : shape + ",") {
         if (c == '(' || c == ')' || c == ',') {
             if (!name.empty())
                 names.push_back(name);
@@ -448,7 +448,7 @@ std::vector<std::string> specNames(const std::string &spec)
 class RunningTree
 {
 public:
-    RunningTree(const std::wstring &binDirectory, const std::string &spec)
+    RunningTree(const std::wstring &binDirectory, const std::string &shape)
     {
         job = CreateJobObjectW(nullptr, nullptr);
         if (job) {
@@ -457,7 +457,7 @@ public:
             SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
         }
         const std::wstring program = binDirectory + L"\\solver.exe";
-        std::wstring commandLine = L"\"" + program + L"\" \"" + wide(spec) + L"\"";
+        std::wstring commandLine = L"\"" + program + L"\" \"" + wide(shape) + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
@@ -471,8 +471,8 @@ public:
         rootHandle = info.hProcess;
         root = info.dwProcessId;
 
-        // Wait until every process of the spec runs and can be named.
-        const std::size_t expected = specNames(spec).size() + 1;
+        // Wait until every process of the tree runs and can be named.
+        const std::size_t expected = shapeNames(shape).size() + 1;
         for (int attempt = 0; attempt < 600; ++attempt) {
             const Levels levels = walkLevels(root);
             std::size_t named = 0;
@@ -549,13 +549,13 @@ struct TreeCase
 {
     const char *name;
     const wchar_t *binDirectory;
-    std::string spec;
+    std::string shape;
     int abortDepth; // the level whose python.exe Abort ends; -1 for none
 };
 
 void checkTreeShape(const RunningTree &tree, const TreeCase &treeCase)
 {
-    std::vector<std::string> expected = specNames(treeCase.spec);
+    std::vector<std::string> expected = shapeNames(treeCase.shape);
     expected.push_back("solver.exe");
     std::vector<std::string> names;
     for (const auto &process : tree.processes)
@@ -568,7 +568,7 @@ void checkTreeShape(const RunningTree &tree, const TreeCase &treeCase)
 void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Abort: ") + treeCase.name;
-    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.spec);
+    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
     CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
@@ -596,7 +596,7 @@ void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
 void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Kill: ") + treeCase.name;
-    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.spec);
+    RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
     CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
