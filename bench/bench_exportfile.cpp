@@ -7,6 +7,7 @@
 
 #include "AsterFile.h"
 #include "AsterParameter.h"
+#include "BenchSupport.h"
 #include "ExportFile.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,42 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The machine is shared: the load average goes with the figures.
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct Memory
-{
-    long rssKb = 0;
-    long hwmKb = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            m.rssKb = std::stol(line.substr(6));
-        else if (line.rfind("VmHWM:", 0) == 0)
-            m.hwmKb = std::stol(line.substr(6));
-    }
-    return m;
-}
-
-// Gives back freed memory and restarts the peak (VmHWM) count.
-void resetMemory()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
@@ -113,12 +76,12 @@ Timing measure(int repeat, Operation operation)
     std::vector<double> times;
     Timing t;
     for (int i = 0; i < repeat; ++i) {
-        resetMemory();
-        const Memory before = memory();
+        bench::resetMemory();
+        const bench::Memory before = bench::memory();
         const auto start = std::chrono::steady_clock::now();
         operation();
         times.push_back(seconds(start));
-        const Memory after = memory();
+        const bench::Memory after = bench::memory();
         t.peakKb = std::max(t.peakKb, after.hwmKb);
         t.peakOverKb = std::max(t.peakOverKb, after.hwmKb - before.rssKb);
     }
@@ -139,14 +102,14 @@ void print(const char *what, const Timing &t, double bytes, double lines)
 
 void runCase(const std::string &dir, int lines, int repeat)
 {
-    resetMemory();
-    const Memory start = memory();
+    bench::resetMemory();
+    const bench::Memory start = bench::memory();
     Files files;
     Parameters parameters;
     const auto buildStart = std::chrono::steady_clock::now();
     makeStudy(lines, files, parameters);
     const double buildSeconds = seconds(buildStart);
-    const Memory built = memory();
+    const bench::Memory built = bench::memory();
 
     const std::string path = dir + "/study_" + std::to_string(lines) + ".export";
     bool written = true;
@@ -215,12 +178,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("directory: %s, %d runs of each operation, load average %s\n",
-                dirTemplate.c_str(), repeat, loadAverage().c_str());
+                dirTemplate.c_str(), repeat, bench::loadAverage().c_str());
     for (int n : lines)
         runCase(dirTemplate, n, repeat);
     std::error_code error;
     fs::remove_all(dirTemplate, error);
-    std::printf("\nload average at the end: %s (%u cores)\n", loadAverage().c_str(),
+    std::printf("\nload average at the end: %s (%u cores)\n", bench::loadAverage().c_str(),
                 std::thread::hardware_concurrency());
     return 0;
 }

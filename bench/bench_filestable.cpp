@@ -12,6 +12,7 @@
 // Prints its figures; asserts nothing.
 
 #include "AsterFile.h"
+#include "BenchSupport.h"
 #include "FilesTableWidget.h"
 
 #include <QApplication>
@@ -26,51 +27,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// The machine is shared: the load average goes with the figures.
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct Memory
-{
-    long rssKb = 0;
-    long hwmKb = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            m.rssKb = std::stol(line.substr(6));
-        else if (line.rfind("VmHWM:", 0) == 0)
-            m.hwmKb = std::stol(line.substr(6));
-    }
-    return m;
-}
-
-// Lets go of what the previous case held and restarts the peak (VmHWM) count.
-void resetMemory()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Counts the paint events of one widget tree, to tell when the event loop has
 // drawn what an operation changed.
@@ -133,20 +95,20 @@ public:
 
     void run()
     {
-        resetMemory();
-        const Memory start = memory();
+        bench::resetMemory();
+        const bench::Memory start = bench::memory();
         const auto files = makeFiles(rows, 0);
         const auto otherFiles = makeFiles(rows, 5);
 
         {
             FilesTableWidget hidden;
             std::deque<std::shared_ptr<AsterFile>> collected;
-            const Memory empty = memory();
+            const bench::Memory empty = bench::memory();
             QElapsedTimer clock;
             clock.start();
             hidden.setFiles(files);
             const double fill = clock.nsecsElapsed() / 1e6;
-            tableKb = memory().rssKb - empty.rssKb;
+            tableKb = bench::memory().rssKb - empty.rssKb;
             clock.restart();
             collected = hidden.getFiles();
             steps.push_back({"setFiles, not shown", fill, -1});
@@ -177,7 +139,7 @@ public:
         timed(paints, "Delete the top row", [&] { table->removeRow(0); });
         timed(paints, "setFiles again (reopen)", [&] { table->setFiles(otherFiles); });
         timed(paints, "clearRows (new study)", [&] { table->clearRows(); });
-        const Memory end = memory();
+        const bench::Memory end = bench::memory();
 
         std::printf("\n%d rows\n", rows);
         for (const Step &s : steps) {
@@ -218,16 +180,6 @@ private:
     std::vector<Step> steps;
 };
 
-std::vector<int> parseList(const char *text)
-{
-    std::vector<int> values;
-    for (const QString &part : QString(text).split(',', Qt::SkipEmptyParts))
-        if (part.toInt() > 0)
-            values.push_back(part.toInt());
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -236,9 +188,10 @@ int main(int argc, char *argv[])
     double limit = 60;
     // Shared with the other benchmarks' options: unknown ones are ignored.
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0)
-            rows = parseList(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--limit") == 0)
+        if (std::strcmp(argv[i], "--rows") == 0) {
+            rows = bench::parseList(argv[i + 1]);
+            std::sort(rows.begin(), rows.end()); // sizes run in increasing order
+        } else if (std::strcmp(argv[i], "--limit") == 0)
             limit = std::atof(argv[i + 1]);
     }
 
@@ -251,7 +204,7 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, argv);
 
     std::printf("platform: %s, limit %.0f s an operation, load average %s\n",
-                qPrintable(QGuiApplication::platformName()), limit, loadAverage().c_str());
+                qPrintable(QGuiApplication::platformName()), limit, bench::loadAverage().c_str());
     // What Qt loads once (fonts, style, native window) is not charged to the first size.
     {
         QWidget window;
@@ -284,7 +237,7 @@ int main(int argc, char *argv[])
         lastRows = n;
         lastMs = size.slowestMs;
     }
-    std::printf("\nload average at the end: %s (%u cores)\n", loadAverage().c_str(),
+    std::printf("\nload average at the end: %s (%u cores)\n", bench::loadAverage().c_str(),
                 std::thread::hardware_concurrency());
     return 0;
 }

@@ -8,6 +8,7 @@
 // Usage: bench_output [--mb N] [--long-lines N] [--long-mb N] [--cases abcd]
 // Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "MessageTextEdit.h"
 #include "RunLayout.h"
 
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,34 +36,6 @@
 namespace {
 
 const char *const viewStyle = "font: 10pt \"Courier\";";
-
-struct Memory
-{
-    long rssKb = 0;
-    long hwmKb = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            m.rssKb = std::stol(line.substr(6));
-        else if (line.rfind("VmHWM:", 0) == 0)
-            m.hwmKb = std::stol(line.substr(6));
-    }
-    return m;
-}
-
-// Lets go of what the previous case held and restarts the peak (VmHWM) count.
-void resetMemory()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Records the largest gap between the ticks of a 1 ms timer: how long the
 // event loop was kept from turning.
@@ -113,8 +85,8 @@ struct Result
     double seconds = 0;
     double maxBlockMs = -1; // -1: no event loop involved
     int blocksOver30Ms = 0;
-    Memory before;
-    Memory after;
+    bench::Memory before;
+    bench::Memory after;
     QString note;
 };
 
@@ -139,12 +111,39 @@ QWidget *makeWindow()
     return window;
 }
 
-Result runPanel(const QString &script, const QString &dir, qint64 chars)
+// Each case starts from the memory the previous one let go of.
+Result startCase(const char *name)
 {
     Result r;
-    r.name = "(a) run panel (RunLayout)";
-    resetMemory();
-    r.before = memory();
+    r.name = name;
+    bench::resetMemory();
+    r.before = bench::memory();
+    return r;
+}
+
+// An output view alone in a shown window.
+std::unique_ptr<QWidget> showView(QWidget *view)
+{
+    std::unique_ptr<QWidget> window(makeWindow());
+    view->setStyleSheet(viewStyle);
+    (new QVBoxLayout(window.get()))->addWidget(view);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// Turns the event loop until the case is done; records its time and memory.
+void watchCase(Result &r, LoopWatch &watch)
+{
+    r.seconds = watch.run();
+    r.maxBlockMs = watch.maxBlockMs();
+    r.blocksOver30Ms = watch.blocksOver30Ms();
+    r.after = bench::memory();
+}
+
+Result runPanel(const QString &script, const QString &dir, qint64 chars)
+{
+    Result r = startCase("(a) run panel (RunLayout)");
     std::unique_ptr<QWidget> window(makeWindow());
     auto *panel = new RunLayout;
     window->setLayout(panel);
@@ -157,26 +156,16 @@ Result runPanel(const QString &script, const QString &dir, qint64 chars)
     LoopWatch watch([&] { return !panel->isRunning() && doc->characterCount() - 1 >= chars; });
     panel->setRunScript(script.toStdString());
     panel->start(exportPath);
-    r.seconds = watch.run();
-    r.maxBlockMs = watch.maxBlockMs();
-    r.blocksOver30Ms = watch.blocksOver30Ms();
-    r.after = memory();
+    watchCase(r, watch);
     r.note = QString("%1 lines shown").arg(doc->blockCount());
     return r;
 }
 
 Result viewDirect(const QString &script, qint64 chars)
 {
-    Result r;
-    r.name = "(d) output view fed by a QProcess";
-    resetMemory();
-    r.before = memory();
-    std::unique_ptr<QWidget> window(makeWindow());
+    Result r = startCase("(d) output view fed by a QProcess");
     auto *view = new MessageTextEdit;
-    view->setStyleSheet(viewStyle);
-    (new QVBoxLayout(window.get()))->addWidget(view);
-    window->show();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<QWidget> window = showView(view);
 
     std::unique_ptr<QTextDecoder> decoder(QTextCodec::codecForName("cp1252")->makeDecoder());
     QProcess process;
@@ -188,27 +177,17 @@ Result viewDirect(const QString &script, qint64 chars)
     QTextDocument *doc = view->document();
     LoopWatch watch([&] { return finished && doc->characterCount() - 1 >= chars; });
     process.start(script, {"unused.export"});
-    r.seconds = watch.run();
-    r.maxBlockMs = watch.maxBlockMs();
-    r.blocksOver30Ms = watch.blocksOver30Ms();
-    r.after = memory();
+    watchCase(r, watch);
     r.note = QString("%1 lines shown").arg(doc->blockCount());
     return r;
 }
 
 Result naive(const QString &script)
 {
-    Result r;
-    r.name = "(b) naive: appendPlainText per chunk";
-    resetMemory();
-    r.before = memory();
-    std::unique_ptr<QWidget> window(makeWindow());
+    Result r = startCase("(b) naive: appendPlainText per chunk");
     auto *view = new QPlainTextEdit;
     view->setReadOnly(true);
-    view->setStyleSheet(viewStyle);
-    (new QVBoxLayout(window.get()))->addWidget(view);
-    window->show();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<QWidget> window = showView(view);
 
     std::unique_ptr<QTextDecoder> decoder(QTextCodec::codecForName("cp1252")->makeDecoder());
     QProcess process;
@@ -223,20 +202,14 @@ Result naive(const QString &script)
                      [&] { finished = true; });
     LoopWatch watch([&] { return finished; });
     process.start(script, {"unused.export"});
-    r.seconds = watch.run();
-    r.maxBlockMs = watch.maxBlockMs();
-    r.blocksOver30Ms = watch.blocksOver30Ms();
-    r.after = memory();
+    watchCase(r, watch);
     r.note = QString("%1 chunks, %2 lines shown").arg(chunks).arg(view->blockCount());
     return r;
 }
 
 Result pipeFloor(const QString &script)
 {
-    Result r;
-    r.name = "(c) floor: read from a pipe, discarded";
-    resetMemory();
-    r.before = memory();
+    Result r = startCase("(c) floor: read from a pipe, discarded");
     QElapsedTimer clock;
     clock.start();
     const std::string command = "'" + script.toStdString() + "' unused.export";
@@ -246,7 +219,7 @@ Result pipeFloor(const QString &script)
     }
     pclose(pipe);
     r.seconds = clock.nsecsElapsed() / 1e9;
-    r.after = memory();
+    r.after = bench::memory();
     return r;
 }
 

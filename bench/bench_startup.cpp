@@ -7,6 +7,7 @@
 // Usage: bench_startup [--runs N] [--rows N,N,...]
 // Prints its figures; asserts nothing.
 
+#include "BenchSupport.h"
 #include "Desktop.h"
 #include "MainWindow.h"
 #include "Theme.h"
@@ -24,50 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// The machine is shared: the load average goes with the figures.
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct Memory
-{
-    long rssKb = 0;
-    long hwmKb = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            m.rssKb = std::stol(line.substr(6));
-        else if (line.rfind("VmHWM:", 0) == 0)
-            m.hwmKb = std::stol(line.substr(6));
-    }
-    return m;
-}
-
-// Lets go of what the previous case held and restarts the peak (VmHWM) count.
-void resetMemory()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Milliseconds since the start of the run at each step; -1 when not reached.
 struct Run
@@ -207,12 +170,12 @@ void printRow(const char *label, const std::vector<Run> &runs)
 
 void runCase(const QString &title, const QString &studyPath, int runs)
 {
-    resetMemory();
-    const Memory before = memory();
+    bench::resetMemory();
+    const bench::Memory before = bench::memory();
     std::vector<Run> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(startOnce(studyPath));
-    const Memory after = memory();
+    const bench::Memory after = bench::memory();
 
     std::printf("\n%s, runs: %d (ms since the start of each run; medians)\n", qPrintable(title), runs);
     std::printf("  %-16s %8s %8s %8s %8s %8s %8s   %5s\n", "", "built", "opened", "shown",
@@ -233,15 +196,6 @@ void runCase(const QString &title, const QString &studyPath, int runs)
     std::fflush(stdout);
 }
 
-std::vector<int> parseList(const char *text)
-{
-    std::vector<int> values;
-    for (const QString &part : QString(text).split(',', Qt::SkipEmptyParts))
-        if (part.toInt() > 0)
-            values.push_back(part.toInt());
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -253,7 +207,7 @@ int main(int argc, char *argv[])
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--rows") == 0)
-            rows = parseList(argv[i + 1]);
+            rows = bench::parseList(argv[i + 1]);
     }
 
     // The recent-studies file goes to a profile of our own, not the user's.
@@ -271,7 +225,7 @@ int main(int argc, char *argv[])
     const double appMs = appClock.nsecsElapsed() / 1e6;
 
     std::printf("platform: %s, load average %s\n", qPrintable(QGuiApplication::platformName()),
-                loadAverage().c_str());
+                bench::loadAverage().c_str());
     std::printf("application object and theme: %.1f ms (once per process, before the first run)\n",
                 appMs);
     runCase("no study", QString(), runs);
@@ -279,7 +233,7 @@ int main(int argc, char *argv[])
     for (int n : rows)
         runCase(QString("study of %1 file rows from the command line").arg(n),
                 writeStudy(studies.path(), n), n >= 5000 ? 1 : runs);
-    std::printf("\nload average at the end: %s (%u cores)\n", loadAverage().c_str(),
+    std::printf("\nload average at the end: %s (%u cores)\n", bench::loadAverage().c_str(),
                 std::thread::hardware_concurrency());
     return 0;
 }
