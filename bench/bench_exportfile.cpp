@@ -140,21 +140,6 @@ void runCase(const std::string &dir, int lines, int repeat)
     fs::remove(path);
 }
 
-std::vector<int> parseList(const char *text)
-{
-    std::vector<int> values;
-    std::string list(text);
-    std::size_t pos = 0;
-    while (pos <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', pos), list.size());
-        const int value = std::atoi(list.substr(pos, comma - pos).c_str());
-        if (value > 0)
-            values.push_back(value);
-        pos = comma + 1;
-    }
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -165,7 +150,7 @@ int main(int argc, char *argv[])
     // Shared with the other benchmarks' options: unknown ones are ignored.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--lines") == 0)
-            lines = parseList(argv[i + 1]);
+            lines = bench::parseList(argv[i + 1]);
         else if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--dir") == 0)

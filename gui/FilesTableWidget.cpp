@@ -3,6 +3,7 @@
 #include "AsterFile.h"
 #include "AsterTables.h"
 #include "FileUnitComboBox.h"
+#include "UnitText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,40 +19,11 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include <climits>
 #include <string>
 
 namespace {
 
 enum Column { TypeColumn = 0, NameColumn = 1, UnitColumn = 2, DColumn = 3, RColumn = 4, CColumn = 5 };
-
-// atoi's reading of a unit text (leading blanks, sign, digits up to the first
-// other character, 0 when there is no number), but a number beyond the int
-// range gives the nearest limit rather than undefined behaviour.
-int unitFromText(const std::string &text)
-{
-    std::size_t i = 0;
-    while (i < text.size()
-           && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v'
-               || text[i] == '\f' || text[i] == '\r'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulate towards the sign's limit so that INT_MIN itself is reachable.
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value >= limit) {
-            value = limit;
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -value : value);
-}
 
 // One row's cells. A row is made and filled before the table gets it:
 // unchecking a check box that has a parent scans every button under that
@@ -164,24 +136,15 @@ void FilesTableWidget::setupRow(int row)
 
 std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
 {
-    const auto *typeBox = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn));
-    const auto *unitBox = qobject_cast<QComboBox *>(cellWidget(row, UnitColumn));
-    const auto checked = [this, row](int column) {
-        const auto *box = qobject_cast<QCheckBox *>(cellWidget(row, column));
-        return box && box->isChecked();
-    };
-
-    const std::string type = typeBox ? typeBox->currentText().toStdString() : std::string();
-    const QTableWidgetItem *nameItem = item(row, NameColumn);
-    const std::string name = nameItem ? nameItem->text().toStdString() : std::string();
-    const int unit = unitBox ? unitFromText(unitBox->currentText().toStdString()) : 0;
+    const RowCells cells = rowCells(this, row);
+    const std::string type = cells.typeBox ? cells.typeBox->currentText().toStdString() : std::string();
+    const std::string name = cells.nameItem ? cells.nameItem->text().toStdString() : std::string();
+    const int unit = cells.unitBox ? unitFromText(cells.unitBox->currentText().toStdString()) : 0;
     std::string flags;
-    if (checked(DColumn))
-        flags += "D";
-    if (checked(RColumn))
-        flags += "R";
-    if (checked(CColumn))
-        flags += "C";
+    const char letters[3] = {'D', 'R', 'C'};
+    for (int i = 0; i < 3; ++i)
+        if (cells.flagBoxes[i] && cells.flagBoxes[i]->isChecked())
+            flags += letters[i];
     return std::make_shared<AsterFile>(type, name, flags, unit);
 }
 
@@ -242,8 +205,7 @@ void FilesTableWidget::addRow(int row)
 
 void FilesTableWidget::duplicateRow(int row)
 {
-    insertRow(row + 1);
-    setupRow(row + 1);
+    addRow(row + 1);
     setFile(row + 1, getFile(row));
 }
 

@@ -279,15 +279,15 @@ void MainWindow::handleRun()
         return;
     }
     const QString dir = exportFileLayout->getDir();
-    const QString nativeTemplate = QDir::toNativeSeparators(dir + "/XXXXXX.export");
+    const QString fileTemplate = dir + "/XXXXXX.export";
     // The run script reads its argument through cmd.exe, which would expand or
     // split some characters even inside quotes: such a path is not run.
-    if (!platform::cmdQuotedArgument(nativeTemplate.toStdString())) {
+    if (!platform::cmdQuotedArgument(QDir::toNativeSeparators(fileTemplate).toStdString())) {
         showStatus(tr("Cannot run a study whose directory holds % ! \" or a line end: ")
                    + QDir::toNativeSeparators(dir));
         return;
     }
-    QTemporaryFile temporaryFile(dir + "/XXXXXX.export");
+    QTemporaryFile temporaryFile(fileTemplate);
     temporaryFile.setAutoRemove(false);
     if (!temporaryFile.open()) {
         showStatus(tr("Cannot create temporary export file in ") + QDir::toNativeSeparators(dir));

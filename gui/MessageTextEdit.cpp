@@ -84,10 +84,7 @@ MessageTextEdit::MessageTextEdit(QWidget *parent)
     connect(findDownButton, SIGNAL(clicked()), this, SLOT(findDown()));
     searchLayout->addWidget(findDownButton);
 
-    searchLineEdit->hide();
-    findUpButton->hide();
-    findDownButton->hide();
-    closeButton->hide();
+    hideSearchLayout();
 
     new QShortcut(QKeySequence("Ctrl+F", QKeySequence::NativeText), this, SLOT(showSearchLayout()),
                   nullptr, Qt::WindowShortcut);

@@ -111,12 +111,10 @@ void RunLayout::start(const QString &path)
     killButton->setEnabled(true);
 
     if (!quoted || process->error() == QProcess::FailedToStart) {
+        // None of its signals is being delivered: it can go at once.
         delete process;
         process = nullptr;
-        QFile::remove(exportPath);
-        abortButton->setEnabled(false);
-        killButton->setEnabled(false);
-        runButton->setEnabled(true);
+        handleFinished();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ExportFile.h"
 
-#include <climits>
+#include "UnitText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,28 +49,6 @@ std::string joinWords(const std::vector<std::string> &words, std::size_t first, 
         joined += words[i];
     }
     return joined;
-}
-
-// Sign and digits up to the first other character; no number gives 0, and a
-// number beyond the int range gives the nearest limit.
-int readUnit(const std::string &word)
-{
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < word.size() && (word[pos] == '+' || word[pos] == '-')) {
-        negative = word[pos] == '-';
-        ++pos;
-    }
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; pos < word.size() && word[pos] >= '0' && word[pos] <= '9'; ++pos) {
-        magnitude = magnitude * 10 + (word[pos] - '0');
-        if (magnitude > limit) {
-            magnitude = limit;
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 bool isFlagsWord(const std::string &word)
@@ -246,7 +225,7 @@ void ExportFile::parseFileLine(const std::string &line)
     std::size_t pathEnd = 2;
     std::string flags;
     if (words.size() > 2) {
-        unit = readUnit(words.back());
+        unit = unitFromText(words.back());
         pathEnd = words.size() - 1;
         if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
             --pathEnd;
