@@ -33,52 +33,42 @@ void MenuBar::createAboutAction()
     addAction(action);
 }
 
+QAction *MenuBar::createFileAction(const QString &text, const char *slot, int key)
+{
+    QAction *action = new QAction(text, this);
+    connect(action, SIGNAL(triggered()), parent(), slot);
+    action->setShortcut(QKeySequence(key));
+    return action;
+}
+
 QAction *MenuBar::createNewAction()
 {
-    QAction *action = new QAction(tr("&New"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleNew()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_N));
-    return action;
+    return createFileAction(tr("&New"), SLOT(handleNew()), Qt::CTRL + Qt::Key_N);
 }
 
 QAction *MenuBar::createOpenAction()
 {
-    QAction *action = new QAction(tr("&Open"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleOpen()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_O));
-    return action;
+    return createFileAction(tr("&Open"), SLOT(handleOpen()), Qt::CTRL + Qt::Key_O);
 }
 
 QAction *MenuBar::createReOpenAction()
 {
-    QAction *action = new QAction(tr("&ReOpen"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleReOpen()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O));
-    return action;
+    return createFileAction(tr("&ReOpen"), SLOT(handleReOpen()), Qt::CTRL + Qt::SHIFT + Qt::Key_O);
 }
 
 QAction *MenuBar::createSaveAction()
 {
-    QAction *action = new QAction(tr("&Save"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleSave()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_S));
-    return action;
+    return createFileAction(tr("&Save"), SLOT(handleSave()), Qt::CTRL + Qt::Key_S);
 }
 
 QAction *MenuBar::createSaveAsAction()
 {
-    QAction *action = new QAction(tr("Save as"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleSaveAs()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
-    return action;
+    return createFileAction(tr("Save as"), SLOT(handleSaveAs()), Qt::CTRL + Qt::SHIFT + Qt::Key_S);
 }
 
 QAction *MenuBar::createQuitAction()
 {
-    QAction *action = new QAction(tr("Quit"), this);
-    connect(action, SIGNAL(triggered()), parent(), SLOT(handleQuit()));
-    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
-    return action;
+    return createFileAction(tr("Quit"), SLOT(handleQuit()), Qt::CTRL + Qt::Key_Q);
 }
 
 // The recent studies are read again at every opening: another instance may have changed the file.

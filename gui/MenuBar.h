@@ -23,6 +23,8 @@ private slots:
 private:
     void createFileMenu();
     void createAboutAction();
+    // A File action with its text, the window's slot it triggers and its shortcut.
+    QAction *createFileAction(const QString &text, const char *slot, int key);
     QAction *createNewAction();
     QAction *createOpenAction();
     QAction *createReOpenAction();
