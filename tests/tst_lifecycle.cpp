@@ -420,7 +420,8 @@ private slots:
         QFETCH(bool, pythonEnds);
         openBeam();
         TestSolver solver(tmp->path() + "/solver/9.9");
-        solver.setScript("spawn python python.exe\nspawn tee tee.exe\nwait");
+        solver.setScript({TestSolver::spawn("python", "python.exe"), TestSolver::spawn("tee", "tee.exe"),
+                          TestSolver::waitForever()});
         RunLayout *run = window->getRunLayout();
         run->setRunScript(solver.runScript().toStdString());
         const QString runExport = tmp->path() + "/run.export";

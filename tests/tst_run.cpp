@@ -21,6 +21,7 @@
 #include <memory>
 
 using Names = QMap<QString, QString>;
+using S = TestSolver;
 
 namespace {
 
@@ -83,7 +84,7 @@ private:
     QString output() const { return run->messageTextEdit->toPlainText(); }
     // Starts a run on a small export file (runExport) in the work directory;
     // true once the named processes run.
-    bool startRun(const QString &body, const Names &names = Names());
+    bool startRun(const QStringList &steps, const Names &names = Names());
     void checkIdle();
     void checkRunning(bool abortEnabled = true);
 
@@ -141,9 +142,9 @@ void TestRun::makeWindow()
     QVERIFY(!window->getParametersLayout()->getRunScript().empty());
 }
 
-bool TestRun::startRun(const QString &body, const Names &names)
+bool TestRun::startRun(const QStringList &steps, const Names &names)
 {
-    solver->setScript(body);
+    solver->setScript(steps);
     runExport = QDir::toNativeSeparators(work->path() + "/Ab12Cd.export");
     if (!writeFile(runExport, "P actions make_etude\n"))
         return false;
@@ -199,11 +200,7 @@ void TestRun::idlePanelAndToolTips()
 void TestRun::runGetsOneArgumentInProgramDirectoryAndCleansUp()
 {
     makePanel();
-    solver->setScript("printf 'argc=%s\\n' \"$#\"\n"
-                      "printf 'arg=[%s]\\n' \"$1\"\n"
-                      "printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
-                      "cat \"$1\"\n"
-                      "exit 3");
+    solver->setScript({S::printArguments(), S::printExportFile(), S::exitWith(3)});
     QVERIFY(QDir().mkpath(work->path() + "/my study"));
     const QString path = QDir::toNativeSeparators(work->path() + "/my study/xY3zQ9.export");
     QVERIFY(writeFile(path, "P time_limit 900\nF comm /data/a b.comm D 1\n"));
@@ -223,11 +220,8 @@ void TestRun::outputIsDecodedAsWrittenWithoutStandardError()
 {
     makePanel();
     // 0xE9 and 0x80 are "é" and "€" in code page 1252; the second line comes in two pieces.
-    QVERIFY(startRun("printf 'caf\\351 \\200\\n'\n"
-                     "echo 'to standard error' >&2\n"
-                     "printf 'first half, '\n"
-                     "sleep 0.3\n"
-                     "printf 'second half\\n'"));
+    QVERIFY(startRun({S::print("caf\xe9 \x80\n"), S::printToStandardError("to standard error\n"),
+                      S::print("first half, "), S::pause(300), S::print("second half\n")}));
     QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
     QTRY_COMPARE(output(), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\nfirst half, second half\n"));
 }
@@ -235,10 +229,8 @@ void TestRun::outputIsDecodedAsWrittenWithoutStandardError()
 void TestRun::standardErrorIsNotKept()
 {
     makePanel();
-    QVERIFY(startRun("i=0\n"
-                     "while [ $i -lt 200 ]; do echo 'a warning on standard error' >&2; i=$((i+1)); done\n"
-                     "echo done\n"
-                     "sleep 30"));
+    QVERIFY(startRun({S::printToStandardError("a warning on standard error\n", 200), S::print("done\n"),
+                      S::pause(30000)}));
     QTRY_COMPARE_WITH_TIMEOUT(output(), QString("done\n"), runTimeout);
     // Never shown, so never held: a long run must not pile it up in memory.
     auto *process = run->findChild<QProcess *>();
@@ -265,9 +257,12 @@ void TestRun::scriptThatCannotStart()
     QFETCH(QString, exportName);
     makePanel();
     if (script == "solver") {
-        solver->setScript("touch \"$BIN/started\"");
+        solver->setScript({S::touch("started")});
         script = solver->runScript();
     } else if (script == "not-executable") {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no execute permission: every batch file can run");
+#endif
         script = work->path() + "/run_aster.bat";
         QVERIFY(writeFile(script, "#!/bin/sh\necho started\n"));
     }
@@ -302,7 +297,7 @@ void TestRun::answersThatChangeNothing()
     QFETCH(int, answer);
     makePanel();
     const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
-    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\nwait", names));
+    QVERIFY(startRun({S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()}, names));
 
     const ModalAnswerer::Handler handlers[] = {ModalAnswerer::click(QMessageBox::No),
                                                ModalAnswerer::pressEscape(), ModalAnswerer::reject()};
@@ -322,32 +317,35 @@ void TestRun::answersThatChangeNothing()
 
 void TestRun::abortSelection_data()
 {
-    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<Names>("names");
     QTest::addColumn<QStringList>("ended");
 
     QTest::newRow("two python.exe and two tee.exe")
-        << "spawn P1 python.exe\nspawn T1 tee.exe\nspawn P2 python.exe\nspawn T2 tee.exe\nwait"
+        << QStringList{S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::spawn("P2", "python.exe"),
+                       S::spawn("T2", "tee.exe"), S::waitForever()}
         << Names{{"P1", "python.exe"}, {"P2", "python.exe"}, {"T1", "tee.exe"}, {"T2", "tee.exe"}}
         << QStringList{"P1", "P2"};
     QTest::newRow("deepest level without tee.exe")
-        << "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait"
+        << QStringList{S::parent("P1", "python.exe", {{"Q1", "python.exe"}}), S::spawn("T1", "tee.exe"),
+                       S::waitForever()}
         << Names{{"P1", "python.exe"}, {"Q1", "python.exe"}, {"T1", "tee.exe"}} << QStringList{"P1"};
     QTest::newRow("tee.exe without python.exe")
-        << "spawn T1 tee.exe\nwait" << Names{{"T1", "tee.exe"}} << QStringList();
+        << QStringList{S::spawn("T1", "tee.exe"), S::waitForever()} << Names{{"T1", "tee.exe"}}
+        << QStringList();
     QTest::newRow("name differing in case")
-        << "spawn P1 Python.exe\nspawn T1 tee.exe\nwait"
+        << QStringList{S::spawn("P1", "Python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()}
         << Names{{"P1", "Python.exe"}, {"T1", "tee.exe"}} << QStringList();
-    QTest::newRow("no child") << "read line" << Names() << QStringList();
+    QTest::newRow("no child") << QStringList{S::waitForever()} << Names() << QStringList();
 }
 
 void TestRun::abortSelection()
 {
-    QFETCH(QString, body);
+    QFETCH(QStringList, steps);
     QFETCH(Names, names);
     QFETCH(QStringList, ended);
     makePanel();
-    QVERIFY(startRun(body, names));
+    QVERIFY(startRun(steps, names));
 
     answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
     QTest::mouseClick(run->abortButton, Qt::LeftButton);
@@ -369,12 +367,11 @@ void TestRun::killEndsWholeTreeDeepestFirst()
 {
     makePanel();
     // Levels [R], [A, B], [C, D, E]: C is a child of A, D and E of B.
-    QVERIFY(startRun("echo \"R $$\" >> \"$PIDS\"\n"
-                     "parent A worker C worker\n"
-                     "parent B worker D worker E worker\n"
-                     "wait",
-                     Names{{"R", "run_aster.bat"}, {"A", "worker"}, {"B", "worker"},
-                           {"C", "worker"}, {"D", "worker"}, {"E", "worker"}}));
+    QVERIFY(startRun({S::recordScript("R"), S::parent("A", "worker.exe", {{"C", "worker.exe"}}),
+                      S::parent("B", "worker.exe", {{"D", "worker.exe"}, {"E", "worker.exe"}}),
+                      S::waitForever()},
+                     Names{{"R", S::scriptProcessName()}, {"A", "worker.exe"}, {"B", "worker.exe"},
+                           {"C", "worker.exe"}, {"D", "worker.exe"}, {"E", "worker.exe"}}));
     const QMap<QString, qint64> pids = solver->pids();
     QStringList expected;
     for (const char *label : {"C", "D", "E", "A", "B", "R"})
@@ -398,9 +395,7 @@ void TestRun::runEndingWhileAbortBoxIsOpen()
     makePanel();
     // The script ends on its own once "go" exists, leaving its children behind.
     const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
-    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\n"
-                     "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done",
-                     names));
+    QVERIFY(startRun({S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForFile("go")}, names));
     answerer->expect([this](QWidget *box) {
         QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
         QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
@@ -421,7 +416,8 @@ void TestRun::killRunEndsTreeAndRemovesFile()
     run->killRun(); // no run: nothing happens
     checkIdle();
 
-    QVERIFY(startRun("parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait",
+    QVERIFY(startRun({S::parent("P1", "python.exe", {{"Q1", "python.exe"}}), S::spawn("T1", "tee.exe"),
+                      S::waitForever()},
                      Names{{"P1", "python.exe"}, {"Q1", "python.exe"}, {"T1", "tee.exe"}}));
     run->killRun();
     checkIdle();
@@ -436,7 +432,7 @@ void TestRun::killRunEndsTreeAndRemovesFile()
 void TestRun::runRequestNeedsSavedStudy()
 {
     makeWindow();
-    solver->setScript("touch \"$BIN/started\"");
+    solver->setScript({S::touch("started")});
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     QCOMPARE(window->statusBar()->currentMessage(), QString("Study should be saved before to run"));
     checkIdle();
@@ -451,10 +447,7 @@ void TestRun::runRequestWritesTemporaryStudyBesideIt()
     const QString studyDir = work->path() + "/my study & co^ (1)";
     QVERIFY(QDir().mkpath(studyDir));
     window->getExportFileLayout()->setPath(studyDir + "/study.export");
-    solver->setScript("printf 'argc=%s\\n' \"$#\"\n"
-                      "printf 'arg=[%s]\\n' \"$1\"\n"
-                      "printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
-                      "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done");
+    solver->setScript({S::printArguments(), S::waitForFile("go")});
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     checkRunning();
 
@@ -501,7 +494,7 @@ void TestRun::runRequestRefused()
     if (makeDir)
         QVERIFY(QDir().mkpath(studyDir));
     window->getExportFileLayout()->setPath(studyDir + "/study.export");
-    solver->setScript("touch \"$BIN/started\"");
+    solver->setScript({S::touch("started")});
 
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     QCOMPARE(window->statusBar()->currentMessage(), status + QDir::toNativeSeparators(studyDir));
@@ -515,11 +508,11 @@ void TestRun::closingWindowDuringRunEndsEverything()
 {
     makeWindow();
     window->getExportFileLayout()->setPath(work->path() + "/study.export");
-    solver->setScript("echo \"R $$\" >> \"$PIDS\"\n"
-                      "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait");
+    solver->setScript({S::recordScript("R"), S::parent("P1", "python.exe", {{"Q1", "python.exe"}}),
+                       S::spawn("T1", "tee.exe"), S::waitForever()});
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     checkRunning();
-    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", "run_aster.bat"}, {"P1", "python.exe"},
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", S::scriptProcessName()}, {"P1", "python.exe"},
                                             {"Q1", "python.exe"}, {"T1", "tee.exe"}}),
                              runTimeout);
     QCOMPARE(temporaryExportFiles(work->path()).size(), 1);

@@ -1,5 +1,6 @@
 #include "TestSolver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,20 +8,62 @@
 #include <QTextStream>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <tlhelp32.h>
+#else
 #include <signal.h>
+#endif
 
 namespace {
 
-bool writeExecutable(const QString &path, const QString &text)
+bool writeScript(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write(text.toUtf8());
+    file.write(text);
     file.close();
     return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                | QFileDevice::ExeOther);
 }
+
+#ifdef Q_OS_WIN
+
+// Beside the test programs, which live two levels down in tests/<name>/launcher.
+QString helperProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../solver_helper.exe");
+}
+
+QString helperCall(const QString &arguments)
+{
+    return QStringLiteral("\"%HELPER%\" ") + arguments;
+}
+
+// Where a copy named NAME lives in bin: one name differing only in case needs
+// a directory of its own on a file system that ignores case.
+QString copyPath(const QString &name)
+{
+    return name == QLatin1String("Python.exe") ? QStringLiteral("case\\Python.exe") : name;
+}
+
+QString processImageBaseName(qint64 pid)
+{
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!handle)
+        return QString();
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool ok = QueryFullProcessImageNameW(handle, 0, buffer, &size);
+    CloseHandle(handle);
+    return ok ? QFileInfo(QString::fromWCharArray(buffer, static_cast<int>(size))).fileName() : QString();
+}
+
+#else
 
 QByteArray readProcFile(qint64 pid, const char *name)
 {
@@ -37,18 +80,36 @@ QString shellQuoted(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// Every byte as an octal escape, for printf.
+QString octal(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes)
+        text += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+    return text;
+}
+
+#endif
+
 } // namespace
 
 TestSolver::TestSolver(const QString &versionDir) : dir(QDir::cleanPath(versionDir))
 {
-    QDir().mkpath(dir + QStringLiteral("/bin/nest"));
     const QString bin = dir + QStringLiteral("/bin");
+#ifdef Q_OS_WIN
+    QDir().mkpath(bin + QStringLiteral("/case"));
+    const QString helper = helperProgram();
+    for (const char *name : {"solver_helper.exe", "python.exe", "tee.exe", "worker.exe"})
+        QFile::copy(helper, bin + QLatin1Char('/') + QLatin1String(name));
+    QFile::copy(helper, bin + QStringLiteral("/case/Python.exe"));
+#else
+    QDir().mkpath(bin + QStringLiteral("/nest"));
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     // Linked binaries run under the link's name, as /proc/<pid>/comm shows it.
-    for (const char *name : {"python.exe", "Python.exe", "tee.exe", "worker"})
+    for (const char *name : {"python.exe", "Python.exe", "tee.exe", "worker.exe"})
         QFile::link(sleep, bin + QLatin1Char('/') + QLatin1String(name));
     // A script's comm is its own file name, so copies of one parent script
-    // stand for a python.exe or a worker that has children.
+    // stand for a python.exe or a worker.exe that has children.
     const QString parentScript = QStringLiteral(
         "#!/bin/sh\n"
         "BIN=%1\n"
@@ -58,9 +119,10 @@ TestSolver::TestSolver(const QString &versionDir) : dir(QDir::cleanPath(versionD
         "  shift 2\n"
         "done\n"
         "wait\n").arg(shellQuoted(bin), shellQuoted(pidFile()));
-    for (const char *name : {"python.exe", "worker"})
-        writeExecutable(bin + QStringLiteral("/nest/") + QLatin1String(name), parentScript);
-    setScript(QString());
+    for (const char *name : {"python.exe", "worker.exe"})
+        writeScript(bin + QStringLiteral("/nest/") + QLatin1String(name), parentScript.toUtf8());
+#endif
+    setScript({});
 }
 
 TestSolver::~TestSolver()
@@ -78,7 +140,153 @@ QString TestSolver::runScript() const
     return dir + QStringLiteral("/bin/run_aster.bat");
 }
 
-void TestSolver::setScript(const QString &body)
+#ifdef Q_OS_WIN
+
+void TestSolver::setScript(const QStringList &steps)
+{
+    QFile::remove(pidFile());
+    // Paths come from the script's own place, so the file itself stays ASCII.
+    const QString header = QStringLiteral(
+        "@echo off\r\n"
+        "setlocal\r\n"
+        "set \"BIN=%~dp0\"\r\n"
+        "set \"HELPER=%~dp0solver_helper.exe\"\r\n"
+        "set \"PIDS=%~dp0..\\pids\"\r\n");
+    writeScript(runScript(), (header + steps.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+}
+
+QString TestSolver::printArguments()
+{
+    return helperCall(QStringLiteral("report %*"));
+}
+
+QString TestSolver::printExportFile()
+{
+    return helperCall(QStringLiteral("cat %1"));
+}
+
+QString TestSolver::print(const QByteArray &bytes)
+{
+    return helperCall(QStringLiteral("print ") + QString::fromLatin1(bytes.toHex()));
+}
+
+QString TestSolver::printToStandardError(const QByteArray &bytes, int times)
+{
+    return helperCall(QStringLiteral("stderr %1 %2").arg(times).arg(QString::fromLatin1(bytes.toHex())));
+}
+
+QString TestSolver::pause(int ms)
+{
+    return helperCall(QStringLiteral("sleep %1").arg(ms));
+}
+
+QString TestSolver::spawn(const QString &label, const QString &name)
+{
+    return QStringLiteral("start \"\" /b \"%BIN%%1\" \"%PIDS%\" %2").arg(copyPath(name), label);
+}
+
+QString TestSolver::parent(const QString &label, const QString &name, const Children &children)
+{
+    QString line = spawn(label, name);
+    for (const auto &child : children)
+        line += QLatin1Char(' ') + child.first + QLatin1Char(' ') + copyPath(child.second);
+    return line;
+}
+
+QString TestSolver::recordScript(const QString &label)
+{
+    return helperCall(QStringLiteral("recordparent \"%PIDS%\" ") + label);
+}
+
+QString TestSolver::waitForFile(const QString &name)
+{
+    return helperCall(QStringLiteral("waitfor \"%BIN%%1\"").arg(name));
+}
+
+QString TestSolver::waitForever()
+{
+    return QStringLiteral("set /p line=");
+}
+
+QString TestSolver::touch(const QString &name)
+{
+    return QStringLiteral("type nul > \"%BIN%%1\"").arg(name);
+}
+
+QString TestSolver::exitWith(int code)
+{
+    return QStringLiteral("exit /b %1").arg(code);
+}
+
+QString TestSolver::scriptProcessName()
+{
+    return QStringLiteral("cmd.exe");
+}
+
+bool TestSolver::ready(const QMap<QString, QString> &labelNames) const
+{
+    const QMap<QString, qint64> recorded = pids();
+    for (auto it = labelNames.begin(); it != labelNames.end(); ++it) {
+        if (!recorded.contains(it.key()) || processImageBaseName(recorded.value(it.key())) != it.value())
+            return false;
+    }
+    return true;
+}
+
+bool TestSolver::isAlive(qint64 pid)
+{
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!handle)
+        return false;
+    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return running;
+}
+
+void TestSolver::killLeftovers() const
+{
+    // The installation's programs, and the command interpreters that run its script.
+    const QString prefix = QDir::toNativeSeparators(dir).toLower() + QLatin1Char('\\');
+    QMap<DWORD, DWORD> parents;
+    QMap<DWORD, QString> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        parents.insert(entry.th32ProcessID, entry.th32ParentProcessID);
+        names.insert(entry.th32ProcessID, QString::fromWCharArray(entry.szExeFile).toLower());
+    }
+    CloseHandle(snapshot);
+    QList<DWORD> victims;
+    for (auto it = parents.begin(); it != parents.end(); ++it) {
+        HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, it.key());
+        if (!handle)
+            continue;
+        wchar_t buffer[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameW(handle, 0, buffer, &size)
+            && QString::fromWCharArray(buffer, static_cast<int>(size)).toLower().startsWith(prefix)) {
+            victims << it.key();
+            if (names.value(it.value()) == QLatin1String("cmd.exe") && !victims.contains(it.value()))
+                victims << it.value();
+        }
+        CloseHandle(handle);
+    }
+    for (DWORD pid : victims) {
+        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!handle)
+            continue;
+        TerminateProcess(handle, 1);
+        WaitForSingleObject(handle, 2000);
+        CloseHandle(handle);
+    }
+}
+
+#else
+
+void TestSolver::setScript(const QStringList &steps)
 {
     QFile::remove(pidFile());
     const QString bin = dir + QStringLiteral("/bin");
@@ -89,22 +297,79 @@ void TestSolver::setScript(const QString &body)
         "spawn() { \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
         "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n")
         .arg(shellQuoted(bin), shellQuoted(pidFile()));
-    writeExecutable(runScript(), header + body + QLatin1Char('\n'));
+    writeScript(runScript(), (header + steps.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
-QMap<QString, qint64> TestSolver::pids() const
+QString TestSolver::printArguments()
 {
-    QMap<QString, qint64> result;
-    QFile file(pidFile());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return result;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QStringList fields = in.readLine().split(QLatin1Char(' '));
-        if (fields.size() == 2)
-            result.insert(fields[0], fields[1].toLongLong());
-    }
-    return result;
+    return QStringLiteral("printf 'argc=%s\\n' \"$#\"\n"
+                          "printf 'arg=[%s]\\n' \"$1\"\n"
+                          "printf 'cwd=%s\\n' \"$(pwd -P)\"");
+}
+
+QString TestSolver::printExportFile()
+{
+    return QStringLiteral("cat \"$1\"");
+}
+
+QString TestSolver::print(const QByteArray &bytes)
+{
+    return QStringLiteral("printf '%1'").arg(octal(bytes));
+}
+
+QString TestSolver::printToStandardError(const QByteArray &bytes, int times)
+{
+    return QStringLiteral("i=0; while [ $i -lt %1 ]; do printf '%2' >&2; i=$((i+1)); done")
+        .arg(times)
+        .arg(octal(bytes));
+}
+
+QString TestSolver::pause(int ms)
+{
+    return QStringLiteral("sleep %1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString TestSolver::spawn(const QString &label, const QString &name)
+{
+    return QStringLiteral("spawn %1 %2").arg(label, name);
+}
+
+QString TestSolver::parent(const QString &label, const QString &name, const Children &children)
+{
+    QString line = QStringLiteral("parent %1 %2").arg(label, name);
+    for (const auto &child : children)
+        line += QLatin1Char(' ') + child.first + QLatin1Char(' ') + child.second;
+    return line;
+}
+
+QString TestSolver::recordScript(const QString &label)
+{
+    return QStringLiteral("echo \"%1 $$\" >> \"$PIDS\"").arg(label);
+}
+
+QString TestSolver::waitForFile(const QString &name)
+{
+    return QStringLiteral("while [ ! -e \"$BIN/%1\" ]; do sleep 0.02; done").arg(name);
+}
+
+QString TestSolver::waitForever()
+{
+    return QStringLiteral("read line");
+}
+
+QString TestSolver::touch(const QString &name)
+{
+    return QStringLiteral("touch \"$BIN/%1\"").arg(name);
+}
+
+QString TestSolver::exitWith(int code)
+{
+    return QStringLiteral("exit %1").arg(code);
+}
+
+QString TestSolver::scriptProcessName()
+{
+    return QStringLiteral("run_aster.bat");
 }
 
 bool TestSolver::ready(const QMap<QString, QString> &labelNames) const
@@ -153,6 +418,23 @@ void TestSolver::killLeftovers() const
             break;
         QThread::msleep(20);
     }
+}
+
+#endif
+
+QMap<QString, qint64> TestSolver::pids() const
+{
+    QMap<QString, qint64> result;
+    QFile file(pidFile());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return result;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char(' '));
+        if (fields.size() == 2)
+            result.insert(fields[0], fields[1].toLongLong());
+    }
+    return result;
 }
 
 void TestSolver::removeDirectory()

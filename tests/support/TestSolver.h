@@ -1,33 +1,53 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // A stand-in solver installation for tests: a version directory holding
-// bin/run_aster.bat, an executable POSIX shell script whose body the test
-// writes. The script's shell offers:
-//   $BIN               the bin directory
-//   spawn LABEL NAME   starts a sleeping process named NAME (python.exe,
-//                      Python.exe, tee.exe or worker) in the background and
-//                      records its pid
-//   parent LABEL NAME [CLABEL CNAME]...
-//                      starts a process named NAME (python.exe or worker) that
-//                      starts sleeping children CNAME and waits for them
-// Recorded pids are read back with pids(). Every process whose command line
-// names the version directory is killed by killLeftovers() and the destructor.
+// bin/run_aster.bat, written from steps that each system's command
+// interpreter runs. Here it is an executable POSIX shell script; on Windows a
+// real batch file, which cmd.exe runs, with tests/helpers/solver_helper.exe
+// for what batch cannot do by itself.
+//
+// The processes of a run's tree are named python.exe, Python.exe, tee.exe or
+// worker.exe: links to sleep (and copies of one parent script) here, copies of
+// the helper on Windows. Each records its pid under a label; pids() reads
+// them back. Every process of the installation is ended by killLeftovers()
+// and the destructor.
 class TestSolver
 {
 public:
+    using Children = QList<QPair<QString, QString>>; // label, name
+
     // Creates the version directory (and its parents) if needed.
     explicit TestSolver(const QString &versionDir);
     ~TestSolver();
     TestSolver(const TestSolver &) = delete;
     TestSolver &operator=(const TestSolver &) = delete;
 
-    // Writes run_aster.bat with this shell body after the common helpers.
-    void setScript(const QString &body);
+    // Writes run_aster.bat from these steps, in order.
+    void setScript(const QStringList &steps);
     QString runScript() const;
     QString versionDir() const { return dir; }
+
+    // The steps. Files named by a step live in the bin directory.
+    static QString printArguments();   // "argc=N", "arg=[first]", "cwd=DIR" lines
+    static QString printExportFile();  // the file named by the first argument
+    static QString print(const QByteArray &bytes);
+    static QString printToStandardError(const QByteArray &bytes, int times = 1);
+    static QString pause(int ms);
+    static QString spawn(const QString &label, const QString &name); // a sleeping NAME, in the background
+    static QString parent(const QString &label, const QString &name, const Children &children);
+    static QString recordScript(const QString &label); // the pid of the script's own process
+    static QString waitForFile(const QString &name);
+    static QString waitForever(); // reads standard input, which the run panel keeps open
+    static QString touch(const QString &name);
+    static QString exitWith(int code);
+    // The name under which the script's own process runs.
+    static QString scriptProcessName();
 
     // LABEL -> pid of what the script recorded so far.
     QMap<QString, qint64> pids() const;
