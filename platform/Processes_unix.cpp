@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace platform {
@@ -35,7 +34,12 @@ bool readParentPid(std::uint32_t pid, std::uint32_t &parent)
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     if (!in)
         return false;
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Through the stream, whose insertion turns a failed read (the process
+    // ended meanwhile) into a failed state; read by an iterator it would throw.
+    std::ostringstream text;
+    if (!(text << in.rdbuf()))
+        return false;
+    const std::string stat = text.str();
     const std::string::size_type close = stat.rfind(')');
     if (close == std::string::npos)
         return false;
