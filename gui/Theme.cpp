@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "Desktop.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QStyleFactory>
@@ -47,6 +49,14 @@ void applyDarkTheme(QApplication &app)
     // Built after the style change, so it starts from the Fusion palette.
     app.setPalette(darkPalette());
     app.setStyleSheet(toolTipStyleSheet);
+}
+
+bool applyDesktopTheme(QApplication &app)
+{
+    if (!useDarkTheme(platform::appsUseLightTheme()))
+        return false;
+    applyDarkTheme(app);
+    return true;
 }
 
 } // namespace theme

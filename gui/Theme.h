@@ -20,4 +20,7 @@ extern const char *const toolTipStyleSheet;
 // Fusion style, dark palette and tool-tip style sheet, in that order.
 void applyDarkTheme(QApplication &app);
 
+// At start-up: the dark theme when the desktop's setting asks for it. True when applied.
+bool applyDesktopTheme(QApplication &app);
+
 } // namespace theme

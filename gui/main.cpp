@@ -1,4 +1,3 @@
-#include "Desktop.h"
 #include "MainWindow.h"
 #include "Theme.h"
 
@@ -9,8 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     // Read once: a later change of the desktop setting waits for the next start.
-    if (theme::useDarkTheme(platform::appsUseLightTheme()))
-        theme::applyDarkTheme(app);
+    theme::applyDesktopTheme(app);
 
     MainWindow window;
     window.show();

@@ -70,6 +70,7 @@ timeout 300 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || {
 # A desktop set to dark applications, as the theme test expects to find first.
 "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
     /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
+export TARVIK_SEEDED_LIGHT_THEME=0
 # One wineserver for the whole run makes each program start fast.
 "$wineserver" -p
 say "wine prefix ready in $((SECONDS - boot_started)) s"

@@ -2,11 +2,14 @@
 
 #include "ExportFileLayout.h"
 #include "ModalAnswerer.h"
+#include "TestSolver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -26,25 +29,42 @@ private:
         QPushButton *button() const { return widget.findChild<QPushButton *>(); }
     };
 
-    // A stand-in for the desktop's file opener, first on PATH, that records each
-    // call as its argument count followed by one line per argument.
+    // A stand-in for the editor that records each call as its argument count
+    // followed by one line per argument: here the desktop's file opener, first
+    // on PATH; on Windows the program registered for text files.
     QTemporaryDir binDir;
     QString callLog;
     QByteArray savedPath;
+    QString noEditor; // why the editor tests cannot run, if they cannot
 
-    QStringList recordedLines() const
+    static QStringList recordedLines(const QString &callLog)
     {
         QFile log(callLog);
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
+    QStringList recordedLines() const { return recordedLines(callLog); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(binDir.isValid());
         callLog = binDir.filePath("calls.log");
+#ifdef Q_OS_WIN
+        if (!testsupport::runsUnderWine()) {
+            noEditor = "would change this user's file associations; runs in the tests' own wine prefix";
+            return;
+        }
+        const QString editor = binDir.filePath("editor.exe");
+        QVERIFY(QFile::copy(TestSolver::helperProgram(), editor));
+        QSettings classes("HKEY_CLASSES_ROOT", QSettings::NativeFormat);
+        classes.setValue(".txt/Default", "tarvik.standin");
+        classes.setValue("tarvik.standin/shell/open/command/Default",
+                         "\"" + QDir::toNativeSeparators(editor) + "\" \"%1\"");
+        classes.sync();
+        QCOMPARE(classes.status(), QSettings::NoError);
+#else
         const QString script = binDir.filePath("xdg-open");
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -55,6 +75,7 @@ private slots:
         QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
         savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(binDir.path()) + ":" + savedPath);
+#endif
     }
 
     void cleanupTestCase() { qputenv("PATH", savedPath); }
@@ -130,6 +151,8 @@ private slots:
     void editorGetsThePathAsOneArgument()
     {
         QFETCH(QString, name);
+        if (!noEditor.isEmpty())
+            QSKIP(qPrintable(noEditor));
         ModalAnswerer answerer;
         Row row;
         row.widget.show();
@@ -145,6 +168,8 @@ private slots:
     // A click with no path starts nothing; a later click with a path is the only call.
     void editorButtonWithoutPathDoesNothing()
     {
+        if (!noEditor.isEmpty())
+            QSKIP(qPrintable(noEditor));
         ModalAnswerer answerer;
         Row row;
         row.widget.show();
@@ -157,6 +182,37 @@ private slots:
         QTRY_VERIFY(!recordedLines().isEmpty());
         QCOMPARE(recordedLines(), QStringList({"1", path}));
         QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+    }
+
+    // An installed Notepad++ is used before the program registered for text files.
+    void notepadPlusPlusComesFirst()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Notepad++ is looked for at its place on Windows only");
+#else
+        if (!noEditor.isEmpty())
+            QSKIP(qPrintable(noEditor));
+        const QString dir = "C:/Program Files/Notepad++";
+        if (QFileInfo::exists(dir))
+            QSKIP("Notepad++ is installed in this wine prefix");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::copy(TestSolver::helperProgram(), dir + "/notepad++.exe"));
+        ModalAnswerer answerer;
+        Row row;
+        row.widget.show();
+        const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/Mes études/poutre.export");
+        row.layout->setPath(path);
+
+        QTest::mouseClick(row.button(), Qt::LeftButton);
+
+        const QString notepadLog = dir + "/calls.log";
+        QTRY_VERIFY(QFileInfo::exists(notepadLog));
+        const QStringList notepadCalls = recordedLines(notepadLog);
+        QDir(dir).removeRecursively();
+        QCOMPARE(notepadCalls, QStringList({"1", path}));
+        QCOMPARE(recordedLines(), QStringList());
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+#endif
     }
 };
 

@@ -2,13 +2,48 @@
 
 #include "CmdLine.h"
 #include "Processes.h"
+#include "TestSolver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
+
+namespace {
+
+// A program under the given name in dir that sleeps until it is ended, and its arguments.
+QPair<QString, QStringList> sleeper(const QTemporaryDir &dir, const QString &name)
+{
+    const QString program = dir.filePath(name);
+#ifdef Q_OS_WIN
+    // A copy of the solver helper sleeps as a process of a run's tree.
+    if (!QFile::copy(TestSolver::helperProgram(), program))
+        return {};
+    return {program, {QDir::toNativeSeparators(dir.filePath("pids")), "sleeper"}};
+#else
+    if (!QFile::link(QStandardPaths::findExecutable("sleep"), program))
+        return {};
+    return {program, {"30"}};
+#endif
+}
+
+std::uint32_t ownPid()
+{
+#ifdef Q_OS_WIN
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint32_t>(getpid());
+#endif
+}
+
+} // namespace
 
 class TestProcesses : public QObject
 {
@@ -55,17 +90,22 @@ void TestProcesses::cmdQuotedArgument()
 void TestProcesses::snapshotAndNameOfOddlyNamedChild()
 {
     // A name with blanks and parentheses must not shift the fields of /proc/<pid>/stat.
+#ifdef Q_OS_WIN
+    const QString name = "a) b (c.exe";
+#else
+    const QString name = "a) b (c";
+#endif
     QTemporaryDir dir;
-    const QString link = dir.filePath("a) b (c");
-    QVERIFY(QFile::link(QStandardPaths::findExecutable("sleep"), link));
+    const auto program = sleeper(dir, name);
+    QVERIFY(!program.first.isEmpty());
     QProcess child;
-    child.start(link, {"30"});
+    child.start(program.first, program.second);
     QVERIFY(child.waitForStarted());
     const auto pid = static_cast<std::uint32_t>(child.processId());
-    QTRY_COMPARE(QString::fromStdString(platform::processBaseName(pid)), QString("a) b (c"));
+    QTRY_COMPARE(QString::fromStdString(platform::processBaseName(pid)), name);
 
     const auto snapshot = platform::processSnapshot();
-    const auto own = static_cast<std::uint32_t>(getpid());
+    const auto own = ownPid();
     bool foundChild = false;
     bool foundSelf = false;
     for (const platform::ProcessEntry &entry : snapshot) {
@@ -75,7 +115,9 @@ void TestProcesses::snapshotAndNameOfOddlyNamedChild()
         }
         if (entry.pid == own) {
             foundSelf = true;
+#ifndef Q_OS_WIN
             QCOMPARE(entry.parentPid, static_cast<std::uint32_t>(getppid()));
+#endif
         }
     }
     QVERIFY(foundChild);
@@ -92,12 +134,21 @@ void TestProcesses::nameOfMissingProcessIsEmpty()
 
 void TestProcesses::terminateEndsProcess()
 {
+    QTemporaryDir dir;
+    const auto program = sleeper(dir, "sleeper.exe");
+    QVERIFY(!program.first.isEmpty());
     QProcess child;
-    child.start(QStandardPaths::findExecutable("sleep"), {"30"});
+    child.start(program.first, program.second);
     QVERIFY(child.waitForStarted());
     platform::terminateProcess(static_cast<std::uint32_t>(child.processId()));
     QVERIFY(child.waitForFinished(10000));
+#ifdef Q_OS_WIN
+    // Ended as by a normal exit with status 0, which the run panel then shows as an end.
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+#else
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#endif
 }
 
 TARVIK_TEST_MAIN(TestProcesses)

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <memory>
 
@@ -38,6 +39,11 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QString asSolverPrintsIt(const QString &text)
+{
+    return QTextCodec::codecForName("cp1252")->toUnicode(text.toLocal8Bit());
 }
 
 // Files of a directory named as the run's temporary export files are.
@@ -443,8 +449,8 @@ void TestRun::runRequestNeedsSavedStudy()
 void TestRun::runRequestWritesTemporaryStudyBesideIt()
 {
     makeWindow();
-    // Characters that cmd.exe takes as plain text inside quotes.
-    const QString studyDir = work->path() + "/my study & co^ (1)";
+    // Characters that cmd.exe takes as plain text inside quotes, and an accent.
+    const QString studyDir = work->path() + "/my study & co^ (1) é";
     QVERIFY(QDir().mkpath(studyDir));
     window->getExportFileLayout()->setPath(studyDir + "/study.export");
     solver->setScript({S::printArguments(), S::waitForFile("go")});
@@ -463,7 +469,9 @@ void TestRun::runRequestWritesTemporaryStudyBesideIt()
     QVERIFY(fileText(path).startsWith("P "));
 
     const QString programDir = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
-    QTRY_COMPARE(output(), "argc=1\narg=[" + path + "]\ncwd=" + QDir::toNativeSeparators(programDir) + "\n");
+    // The solver prints the path in the system's 8-bit encoding; the panel reads code page 1252.
+    QTRY_COMPARE(output(), "argc=1\narg=[" + asSolverPrintsIt(path) + "]\ncwd=" + QDir::toNativeSeparators(programDir)
+                               + "\n");
     QVERIFY(run->abortButton->toolTip().contains(QDir::toNativeSeparators(solver->runScript())));
 
     QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpacerItem>
 #include <QStatusBar>
 #include <QStyle>
@@ -133,6 +134,69 @@ private slots:
                  QString("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
         QCOMPARE(palette.color(group, role), colour);
         QCOMPARE(palette.color(group, role).alpha(), 255);
+    }
+
+    // The desktop's setting, read from the registry at start-up.
+    // scripts/test-windows-qt.sh seeds dark applications into its wine prefix
+    // and names the value in TARVIK_SEEDED_LIGHT_THEME; under wine the test
+    // also writes the other values itself, and puts back what it found.
+    void desktopThemeFromRegistry_data()
+    {
+        QTest::addColumn<QString>("action"); // seeded, write or remove
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("as seeded") << "seeded" << QVariant() << false;
+        QTest::newRow("dark (0)") << "write" << QVariant(0) << true;
+        QTest::newRow("light (1)") << "write" << QVariant(1) << false;
+        QTest::newRow("value missing") << "remove" << QVariant() << false;
+    }
+
+    void desktopThemeFromRegistry()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("the desktop theme setting is a Windows registry value");
+#else
+        QFETCH(QString, action);
+        QFETCH(QVariant, value);
+        QFETCH(bool, dark);
+        QSettings key("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                      QSettings::NativeFormat);
+        const QString name("AppsUseLightTheme");
+        const QVariant found = key.value(name);
+        if (action == "seeded") {
+            if (!qEnvironmentVariableIsSet("TARVIK_SEEDED_LIGHT_THEME"))
+                QSKIP("no value was seeded: the Windows tests seed it (scripts/test-windows-qt.sh)");
+            value = qEnvironmentVariableIntValue("TARVIK_SEEDED_LIGHT_THEME");
+            dark = value == QVariant(0);
+            QCOMPARE(found, value);
+        } else {
+            if (!testsupport::runsUnderWine())
+                QSKIP("would change this user's desktop setting; runs in the tests' own wine prefix");
+            if (action == "write")
+                key.setValue(name, value);
+            else
+                key.remove(name);
+            key.sync();
+        }
+
+        QCOMPARE(platform::appsUseLightTheme(), value);
+        const QPalette savedPalette = QApplication::palette();
+        const QString savedStyle = QApplication::style()->objectName();
+        const bool applied = theme::applyDesktopTheme(*qApp);
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const QString styleSheet = qApp->styleSheet();
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(savedStyle);
+        QApplication::setPalette(savedPalette);
+        if (found.isValid())
+            key.setValue(name, found);
+        else
+            key.remove(name);
+
+        QCOMPARE(applied, dark);
+        QCOMPARE(window, dark ? QColor(45, 45, 45) : savedPalette.color(QPalette::Window));
+        QCOMPARE(styleSheet, dark ? QString(theme::toolTipStyleSheet) : QString());
+#endif
     }
 
     void profileDirectory_data()

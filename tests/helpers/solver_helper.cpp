@@ -17,6 +17,10 @@
 // so that a failed test leaves nothing behind for long).
 // Recorded pids are lines "LABEL PID" appended to the file PIDS. Paths and
 // texts go out in code page 1252, as the run panel reads them.
+//
+// Run as a copy named editor.exe or notepad++.exe, it stands in for a text
+// editor: it appends its argument count and then each argument, one a line in
+// UTF-8, to calls.log in its own directory, and exits.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -56,6 +60,18 @@ void writeAll(DWORD which, const std::string &bytes)
             return;
         done += written;
     }
+}
+
+std::string toUtf8(const std::wstring &text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size, nullptr,
+                        nullptr);
+    return result;
 }
 
 std::string fromHex(const std::wstring &hex)
@@ -144,6 +160,22 @@ int treeProcess(const std::vector<std::wstring> &args)
     return 7;
 }
 
+int editor(const std::vector<std::wstring> &args)
+{
+    std::string text = std::to_string(args.size() - 1) + "\n";
+    for (std::size_t i = 1; i < args.size(); ++i)
+        text += toUtf8(args[i]) + "\n";
+    const std::wstring log = directoryOf(ownPath()) + L"\\calls.log";
+    HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return 0;
+}
+
 int command(const std::vector<std::wstring> &args)
 {
     const std::wstring name = args.size() > 1 ? args[1] : std::wstring();
@@ -208,7 +240,10 @@ int main()
         args.emplace_back(list[i]);
     if (list)
         LocalFree(list);
-    if (lstrcmpiW(baseName(ownPath()).c_str(), commandName) == 0)
+    const std::wstring name = baseName(ownPath());
+    if (lstrcmpiW(name.c_str(), commandName) == 0)
         return command(args);
+    if (lstrcmpiW(name.c_str(), L"editor.exe") == 0 || lstrcmpiW(name.c_str(), L"notepad++.exe") == 0)
+        return editor(args);
     return treeProcess(args);
 }

@@ -10,6 +10,10 @@ namespace testsupport {
 // recent-studies file of whoever runs the tests is never read or written.
 void useProfile(const QString &dir);
 
+// True for a Windows program that wine runs. Its wine prefix is the test run's
+// own, so tests may change settings there that they leave alone on a real desktop.
+bool runsUnderWine();
+
 } // namespace testsupport
 
 // Like QTEST_MAIN, with a temporary profile and the offscreen platform by default.

@@ -33,12 +33,6 @@ bool writeScript(const QString &path, const QByteArray &text)
 
 #ifdef Q_OS_WIN
 
-// Beside the test programs, which live two levels down in tests/<name>/launcher.
-QString helperProgram()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../solver_helper.exe");
-}
-
 QString helperCall(const QString &arguments)
 {
     return QStringLiteral("\"%HELPER%\" ") + arguments;
@@ -138,6 +132,12 @@ QString TestSolver::pidFile() const
 QString TestSolver::runScript() const
 {
     return dir + QStringLiteral("/bin/run_aster.bat");
+}
+
+QString TestSolver::helperProgram()
+{
+    // Beside the test programs, which live two levels down in tests/<name>/launcher.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../solver_helper.exe"));
 }
 
 #ifdef Q_OS_WIN

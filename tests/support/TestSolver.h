@@ -48,6 +48,9 @@ public:
     static QString exitWith(int code);
     // The name under which the script's own process runs.
     static QString scriptProcessName();
+    // Windows: the helper program that the batch file calls, of which the
+    // tree's processes and the stand-in editor are copies.
+    static QString helperProgram();
 
     // LABEL -> pid of what the script recorded so far.
     QMap<QString, qint64> pids() const;
