@@ -8,6 +8,9 @@ if [ "${1:-}" = --tests ]; then
     packages+=(locales)
     # The Windows checks under wine (scripts/test-windows.sh) and the export-file fuzzer (scripts/fuzz.sh).
     packages+=(g++-mingw-w64-x86-64 wine wine64 clang-14 libclang-rt-14-dev)
+    # The Qt Test programs as Windows programs (scripts/test-windows-qt.sh): a
+    # virtual display for wine; setup-windows-qt.sh installs what Qt's build needs.
+    packages+=(xvfb xauth)
 fi
 [ "${TARVIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$TARVIK_SETUP_EXTRA" && packages+=("${extra[@]}")
 

@@ -14,7 +14,7 @@ build=${TARVIK_WINDOWS_BUILD_DIR:-$root/build-windows}
 started=$SECONDS
 say() { echo "windows-qt-tests: $*" >&2; }
 
-TARVIK_SETUP_EXTRA="${TARVIK_SETUP_EXTRA:-} xvfb xauth" bash "$root/scripts/setup.sh" --tests
+bash "$root/scripts/setup.sh" --tests
 qt=$(bash "$root/scripts/setup-windows-qt.sh")
 export TARVIK_WINDOWS_QT=$qt
 
