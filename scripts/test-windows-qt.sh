@@ -60,6 +60,9 @@ export DISPLAY=$display
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$prefix" ] && { "$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$prefix"; }
 boot_started=$SECONDS
+mkdir -p "$prefix"
+# One wineserver for the whole run makes each program start fast.
+"$wineserver" -p
 timeout 300 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || {
     tail -n 20 "$build/wineboot.log" >&2
     say "wine could not set up its prefix"
@@ -71,8 +74,6 @@ timeout 300 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || {
 "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
     /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
 export TARVIK_SEEDED_LIGHT_THEME=0
-# One wineserver for the whole run makes each program start fast.
-"$wineserver" -p
 say "wine prefix ready in $((SECONDS - boot_started)) s"
 
 cd "$build"
