@@ -287,14 +287,18 @@ void MainWindow::handleRun()
                    + QDir::toNativeSeparators(dir));
         return;
     }
-    QTemporaryFile temporaryFile(fileTemplate);
-    temporaryFile.setAutoRemove(false);
-    if (!temporaryFile.open()) {
-        showStatus(tr("Cannot create temporary export file in ") + QDir::toNativeSeparators(dir));
-        return;
+    QString runExportPath;
+    {
+        // Only its unique name is kept. On Windows the file cannot be replaced
+        // or removed while the object lives, even closed.
+        QTemporaryFile temporaryFile(fileTemplate);
+        temporaryFile.setAutoRemove(false);
+        if (!temporaryFile.open()) {
+            showStatus(tr("Cannot create temporary export file in ") + QDir::toNativeSeparators(dir));
+            return;
+        }
+        runExportPath = QDir::toNativeSeparators(temporaryFile.fileName());
     }
-    temporaryFile.close();
-    const QString runExportPath = QDir::toNativeSeparators(temporaryFile.fileName());
 
     ExportFile exportFile(filesLayout->filesTable->getFiles(), parametersLayout->getParameters());
     if (!exportFile.write(runExportPath.toStdString())) {

@@ -62,7 +62,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 boot_started=$SECONDS
 mkdir -p "$prefix"
 # One wineserver for the whole run makes each program start fast.
-"$wineserver" -p
+"$wineserver" -p >/dev/null 2>&1 </dev/null
 timeout 300 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || {
     tail -n 20 "$build/wineboot.log" >&2
     say "wine could not set up its prefix"

@@ -15,6 +15,9 @@ wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 export WINEPATH="$(windows_path "$TARVIK_WINDOWS_QT/bin")"
 export WINEQT_PLUGIN_PATH="$(windows_path "$TARVIK_WINDOWS_QT/plugins")"
+# The offscreen platform reads its fonts from a directory: DejaVu's, from setup.sh.
+[ -d /usr/share/fonts/truetype/dejavu ] &&
+    export WINEQT_QPA_FONTDIR="$(windows_path /usr/share/fonts/truetype/dejavu)"
 # Qt Test writes to the debugger instead of standard error otherwise.
 export WINEQT_FORCE_STDERR_LOGGING=1
 export WINEDEBUG=${WINEDEBUG:--all}

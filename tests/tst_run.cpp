@@ -382,7 +382,18 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     QStringList expected;
     for (const char *label : {"C", "D", "E", "A", "B", "R"})
         expected << QString::number(pids.value(label));
-    QCOMPARE(run->getProcessTreePids(false), expected);
+    QStringList tree = run->getProcessTreePids(false);
+#ifdef Q_OS_WIN
+    // Windows may give the command interpreter a console host: one more
+    // child, on the level of A and B.
+    for (const QString &pid : QStringList(tree)) {
+        if (RunLayout::getProcessName(pid) == "conhost.exe") {
+            QVERIFY(tree.indexOf(pid) > 2 && tree.indexOf(pid) < tree.size() - 1);
+            tree.removeOne(pid);
+        }
+    }
+#endif
+    QCOMPARE(tree, expected);
     QVERIFY(run->getProcessTreePids(true).isEmpty());
 
     answerer->expect(ModalAnswerer::click(QMessageBox::Yes));

@@ -9,6 +9,12 @@
 //   sleep MS                sleeps
 //   waitfor FILE            returns once FILE exists
 //   recordparent PIDS LABEL records its parent's pid (the batch's cmd.exe)
+//   spawn PIDS LABEL NAME [CLABEL CNAME]...
+//                           starts the copy NAME of its own directory as a
+//                           process of the tree (below) and returns at once.
+//                           The copy becomes a child of the batch's cmd.exe,
+//                           as with cmd's own "start", which under wine goes
+//                           through a start.exe that leaves the copy orphaned.
 // Run as a copy under another name (python.exe, tee.exe, worker.exe), it is a
 // process of the run's tree:
 //   PIDS LABEL [CLABEL CNAME]...
@@ -135,17 +141,37 @@ std::wstring baseName(const std::wstring &path)
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-void startCopy(const std::wstring &program, const std::wstring &pidsFile, const std::wstring &label)
+// Starts a copy with the given arguments, as a child of parent when given.
+bool startCopy(const std::wstring &program, const std::vector<std::wstring> &arguments, HANDLE parent = nullptr)
 {
-    std::wstring commandLine = L"\"" + program + L"\" \"" + pidsFile + L"\" \"" + label + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::wstring &argument : arguments)
+        commandLine += L" \"" + argument + L"\"";
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof(startup);
+    std::vector<char> attributes;
+    DWORD flags = 0;
+    if (parent) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size)
+            || !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS,
+                                          &parent, sizeof(parent), nullptr, nullptr))
+            return false;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
+    PROCESS_INFORMATION info = {};
+    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags,
+                                        nullptr, nullptr, &startup.StartupInfo, &info);
+    if (parent)
+        DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started)
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
 }
 
 int treeProcess(const std::vector<std::wstring> &args)
@@ -155,7 +181,7 @@ int treeProcess(const std::vector<std::wstring> &args)
     record(args[1], args[2], GetCurrentProcessId());
     const std::wstring directory = directoryOf(ownPath());
     for (std::size_t i = 3; i + 1 < args.size(); i += 2)
-        startCopy(directory + L"\\" + args[i + 1], args[1], args[i]);
+        startCopy(directory + L"\\" + args[i + 1], {args[1], args[i]});
     Sleep(lifetimeMs);
     return 7;
 }
@@ -221,6 +247,18 @@ int command(const std::vector<std::wstring> &args)
             Sleep(20);
         }
         return 1;
+    }
+    if (name == L"spawn" && args.size() > 4) {
+        HANDLE parent = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, parentPid());
+        if (!parent)
+            return 1;
+        // PIDS LABEL, then the children's pairs.
+        std::vector<std::wstring> arguments{args[2], args[3]};
+        for (std::size_t i = 5; i < args.size(); ++i)
+            arguments.push_back(args[i]);
+        const bool started = startCopy(directoryOf(ownPath()) + L"\\" + args[4], arguments, parent);
+        CloseHandle(parent);
+        return started ? 0 : 1;
     }
     if (name == L"recordparent" && args.size() > 3) {
         record(args[2], args[3], parentPid());

@@ -182,15 +182,17 @@ QString TestSolver::pause(int ms)
 
 QString TestSolver::spawn(const QString &label, const QString &name)
 {
-    return QStringLiteral("start \"\" /b \"%BIN%%1\" \"%PIDS%\" %2").arg(copyPath(name), label);
+    return parent(label, name, {});
 }
 
 QString TestSolver::parent(const QString &label, const QString &name, const Children &children)
 {
-    QString line = spawn(label, name);
+    QString line = helperCall(QStringLiteral("spawn \"%PIDS%\" %1 %2").arg(label, copyPath(name)));
     for (const auto &child : children)
         line += QLatin1Char(' ') + child.first + QLatin1Char(' ') + copyPath(child.second);
-    return line;
+    // With no input: handed the script's own, the started process takes it
+    // away under wine, and the script's later read of its input returns at once.
+    return line + QStringLiteral(" <nul");
 }
 
 QString TestSolver::recordScript(const QString &label)
