@@ -293,7 +293,10 @@ void TestExportFile::replacesExistingFile()
 
     QVERIFY(ExportFile({}, {}).write(utf8(path)));
     QCOMPARE(QFileInfo(path).size(), qint64(0));
+#ifndef Q_OS_WIN
+    // Windows files carry no mode beyond read-only, which refuses the write instead.
     QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), mode);
+#endif
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"study.export"});
 }

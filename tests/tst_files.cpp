@@ -519,8 +519,13 @@ private slots:
                                                 << "<root>/study/sub/mesh.med";
         QTest::newRow("file elsewhere") << "study" << "other/mesh.med"
                                         << "<root>/other/mesh.med";
+#ifdef Q_OS_WIN
+        // One directory on a file system that ignores case.
+        QTest::newRow("directory differs in case") << "Study" << "study/mesh.med" << "mesh.med";
+#else
         QTest::newRow("directory differs in case") << "Study" << "study/mesh.med"
                                                    << "<root>/study/mesh.med";
+#endif
         QTest::newRow("no study directory") << "" << "study/mesh.med"
                                             << "<root>/study/mesh.med";
     }

@@ -166,7 +166,8 @@ private slots:
         QTest::addColumn<QString>("expectedStatus");
 
         QTest::newRow("cancelled") << "" << "No file selected";
-        QTest::newRow("upper-case ending") << "BEAM.EXPORT" << "Incorrect filename selected";
+        // Named apart from beam.export, which it would be on a file system that ignores case.
+        QTest::newRow("upper-case ending") << "UPPER.EXPORT" << "Incorrect filename selected";
         QTest::newRow("other ending") << "beam.comm" << "Incorrect filename selected";
     }
 
@@ -174,7 +175,7 @@ private slots:
     {
         QFETCH(QString, chosen);
         QFETCH(QString, expectedStatus);
-        writeFile(tmp->path() + "/BEAM.EXPORT", "F comm x.comm D 1\n");
+        writeFile(tmp->path() + "/UPPER.EXPORT", "F comm x.comm D 1\n");
         writeFile(tmp->path() + "/beam.comm", "");
         openBeam();
         table()->duplicateRow(0);
@@ -492,7 +493,7 @@ private slots:
         QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export" << "" << 0;
         QTest::newRow("other ending") << QStringList{"tarvik", "notes.txt"} << ""
                                       << "Incorrect filename selected" << 0;
-        QTest::newRow("upper-case ending") << QStringList{"tarvik", "beam.EXPORT"} << ""
+        QTest::newRow("upper-case ending") << QStringList{"tarvik", "upper.EXPORT"} << ""
                                            << "Incorrect filename selected" << 0;
         QTest::newRow("second argument ignored")
             << QStringList{"tarvik", "beam.export", "notes.txt"} << "beam.export" << "" << 2;
@@ -508,7 +509,7 @@ private slots:
         QFETCH(int, rows);
         for (QString &argument : arguments)
             argument.replace("%1", tmp->path());
-        writeFile(tmp->path() + "/beam.EXPORT", "F comm x.comm D 1\n");
+        writeFile(tmp->path() + "/upper.EXPORT", "F comm x.comm D 1\n");
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(tmp->path()));
         window->openCommandLineStudy(arguments);

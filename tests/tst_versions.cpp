@@ -70,6 +70,10 @@ void TestVersions::names()
     QFETCH(bool, plainFile);
     QFETCH(bool, accepted);
 
+#ifdef Q_OS_WIN
+    if (name.endsWith('.'))
+        QSKIP("Windows drops the trailing dot of a file name");
+#endif
     QTemporaryDir dir;
     const QString entry = dir.filePath(name);
     if (plainFile) {
