@@ -22,6 +22,6 @@ for dll in Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll libstdc++-6.dll libgcc_s_seh-1.
 done
 cp "$qt/plugins/platforms/qwindows.dll" "$destination/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$destination/styles/"
-# Debug builds carry their symbols; the copy handed out does not need them.
-x86_64-w64-mingw32-strip "$destination/tarvik.exe"
+# The copy handed out needs no symbols.
+find "$destination" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip
 echo "deploy: $(find "$destination" -type f | wc -l) files, $(du -sh "$destination" | cut -f1), in $destination"

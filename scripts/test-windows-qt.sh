@@ -21,6 +21,8 @@ export TARVIK_WINDOWS_QT=$qt
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-qt.cmake" \
     -DTARVIK_WINDOWS_QT="$qt" -DCMAKE_BUILD_TYPE=Debug -DTARVIK_WERROR=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# The program as handed to users, ready to be tried under wine.
+bash "$root/scripts/deploy-windows.sh" "$build" "$build/deploy/launcher"
 
 wine=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
