@@ -13,7 +13,8 @@
 # TARVIK_JOBS (default: the number of cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${TARVIK_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvik}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${TARVIK_CACHE_DIR:-${XDG_CACHE_HOME:-$home/.cache}/tarvik}
 jobs=${TARVIK_JOBS:-$(nproc)}
 triplet=x86_64-w64-mingw32
 started=$SECONDS
