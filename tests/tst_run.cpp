@@ -156,7 +156,17 @@ bool TestRun::startRun(const QStringList &steps, const Names &names)
         return false;
     run->setRunScript(solver->runScript().toStdString());
     run->start(runExport);
-    return QTest::qWaitFor([&] { return solver->ready(names); }, runTimeout);
+    // Generous: under wine every process start is slow on a loaded machine.
+    if (QTest::qWaitFor([&] { return solver->ready(names); }, 2 * runTimeout))
+        return true;
+    QStringList recorded;
+    const QMap<QString, qint64> pids = solver->pids();
+    for (auto it = pids.begin(); it != pids.end(); ++it)
+        recorded << it.key() + "=" + QString::number(it.value()) + " "
+                        + RunLayout::getProcessName(QString::number(it.value()));
+    qWarning("run not ready: running %d, recorded [%s], output [%s]", run->isRunning(),
+             qPrintable(recorded.join(", ")), qPrintable(output()));
+    return false;
 }
 
 void TestRun::checkIdle()
