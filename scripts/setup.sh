@@ -3,7 +3,8 @@
 # with --tests, also what the tests need.
 set -euo pipefail
 
-packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools fonts-dejavu-core)
+# xdg-utils: xdg-open, which the export-path row and "Open/Edit" start.
+packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools fonts-dejavu-core xdg-utils)
 if [ "${1:-}" = --tests ]; then
     packages+=(locales)
     # The Windows checks under wine (scripts/test-windows.sh) and the export-file fuzzer (scripts/fuzz.sh).
