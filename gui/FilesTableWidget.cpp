@@ -182,10 +182,16 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
 
 int FilesTableWidget::getSelectedRow() const
 {
-    // Only name cells carry items, so a selected widget cell counts as no selection.
-    const QList<QTableWidgetItem *> selected = selectedItems();
+    // Any cell of a row counts, not only its name: a click on a row's type box,
+    // unit box or flag box makes that cell current and selected, though it
+    // holds no item. Current without selection is what a Ctrl+click on the
+    // selected cell, or the keyboard focus coming to the table, leaves.
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
-        return selected.first()->row();
+        return selected.first().row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        return current.row();
     return rowCount() - 1;
 }
 
@@ -231,8 +237,11 @@ void FilesTableWidget::mousePressEvent(QMouseEvent *event)
     QTableWidget::mousePressEvent(event);
     if (event->button() != Qt::RightButton)
         return;
-    const QList<QTableWidgetItem *> selected = selectedItems();
-    if (selected.size() == 1 && selected.first()->column() == NameColumn)
+    // Only a name cell under the pointer offers the menu; below the last row
+    // the selection stays where it was, and the menu would act on that row.
+    // The press has made the cell current, and the commands act on its row.
+    const QModelIndex pressed = indexAt(event->pos());
+    if (pressed.isValid() && pressed.column() == NameColumn && currentIndex() == pressed)
         contextMenu->exec(QCursor::pos());
 }
 
