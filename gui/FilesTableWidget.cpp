@@ -3,6 +3,7 @@
 #include "AsterFile.h"
 #include "AsterTables.h"
 #include "FileUnitComboBox.h"
+#include "SingleLineValidator.h"
 #include "UnitText.h"
 
 #include <QAction>
@@ -15,8 +16,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <string>
@@ -24,6 +27,38 @@
 namespace {
 
 enum Column { TypeColumn = 0, NameColumn = 1, UnitColumn = 2, DColumn = 3, RColumn = 4, CColumn = 5 };
+
+// A name is one field of one export-file line, so it never holds a line break,
+// whichever road its text comes by: the cell's editor, "Select file", a filled row.
+class NameItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    void setData(int role, const QVariant &value) override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && value.userType() == QMetaType::QString)
+            QTableWidgetItem::setData(role, SingleLineValidator::joinLines(value.toString()));
+        else
+            QTableWidgetItem::setData(role, value);
+    }
+};
+
+// The name cell's editor shows a pasted line break as the blank it becomes.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
+            lineEdit->setValidator(new SingleLineValidator(lineEdit));
+        return editor;
+    }
+};
 
 // One row's cells. A row is made and filled before the table gets it:
 // unchecking a check box that has a parent scans every button under that
@@ -43,7 +78,7 @@ RowCells newRowCells()
     for (const std::string &name : fileTypeNames)
         cells.typeBox->addItem(QString::fromStdString(name));
 
-    cells.nameItem = new QTableWidgetItem(QString());
+    cells.nameItem = new NameItem(QString());
 
     auto *unitBox = new FileUnitComboBox();
     unitBox->setEditable(true);
@@ -107,6 +142,7 @@ FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    setItemDelegateForColumn(NameColumn, new NameDelegate(this));
     createContextMenu();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AsterParameter.h"
 #include "AsterVersions.h"
+#include "SingleLineValidator.h"
 #include "ValueLineEdit.h"
 
 #include <QComboBox>
@@ -69,6 +70,8 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
 
     addWidget(new QLabel("args"), 5, 0);
     argsLineEdit = new QLineEdit();
+    // The arguments are one parameter line of the export file.
+    argsLineEdit->setValidator(new SingleLineValidator(argsLineEdit));
     argsLineEdit->setSizePolicy(
         QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed, QSizePolicy::DefaultType));
     addWidget(argsLineEdit, 5, 1);

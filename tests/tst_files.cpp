@@ -8,11 +8,13 @@
 #include "ModalAnswerer.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -627,6 +629,11 @@ private slots:
                                                    << "<root>/study/mesh.med";
         QTest::newRow("no study directory") << "" << "study/mesh.med"
                                             << "<root>/study/mesh.med";
+#ifndef Q_OS_WIN
+        // A name on one line of the export file: the line break becomes a blank.
+        QTest::newRow("line break in the file name") << "study" << "study/two\nlines.med"
+                                                     << "two lines.med";
+#endif
     }
 
     void selectFile()
@@ -659,6 +666,49 @@ private slots:
         rightClick(0, 1, "Select file");
         QCOMPARE(answerer.failures(), QString());
         QCOMPARE(table->item(0, 1)->text(), QString("old.comm"));
+    }
+
+    void nameEditorKeepsOneLine_data()
+    {
+        QTest::addColumn<bool>("paste"); // else an input method enters the text
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pasted LF") << true << "mesh\nfile.med" << "mesh file.med";
+        QTest::newRow("pasted CR LF and CR") << true << "a\r\nb\rc\r\n" << "a b c ";
+        QTest::newRow("entered separators")
+            << false << QString::fromUtf8("x\u2028y\u2029z\x0bw\x0cv\u0085u")
+            << "x y z w v u";
+        QTest::newRow("tab kept") << true << "a\tb" << "a\tb";
+    }
+
+    void nameEditorKeepsOneLine()
+    {
+        QFETCH(bool, paste);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        table->setFiles({entry("comm", "old.comm", "D", 1), entry("mail", "keep.med", "D", 20)});
+        click(0, 1);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(table->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        if (paste) {
+            QApplication::clipboard()->setText(entered);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent input;
+            input.setCommitString(entered);
+            QApplication::sendEvent(editor, &input);
+        }
+        // Blanks as the text comes in, with the cursor after it.
+        QCOMPARE(editor->text(), shown);
+        QCOMPARE(editor->cursorPosition(), shown.size());
+
+        QTest::keyClick(editor, Qt::Key_Return); // commits from a queued call
+        QTRY_COMPARE(table->item(0, 1)->text(), shown);
+        QCOMPARE(QString::fromStdString(table->getFile(0)->getName()), shown);
+        QCOMPARE(table->item(1, 1)->text(), QString("keep.med"));
     }
 
     void openFile_data()
