@@ -2,6 +2,7 @@
 
 #include "AsterFile.h"
 #include "AsterTables.h"
+#include "ComboBoxWheelFilter.h"
 #include "FileUnitComboBox.h"
 #include "SingleLineValidator.h"
 #include "UnitText.h"
@@ -71,16 +72,18 @@ struct RowCells
     QCheckBox *flagBoxes[3] = {}; // D, R, C
 };
 
-RowCells newRowCells()
+RowCells newRowCells(ComboBoxWheelFilter *wheelFilter)
 {
     RowCells cells;
     cells.typeBox = new QComboBox();
     for (const std::string &name : fileTypeNames)
         cells.typeBox->addItem(QString::fromStdString(name));
+    wheelFilter->watch(cells.typeBox);
 
     cells.nameItem = new NameItem(QString());
 
     auto *unitBox = new FileUnitComboBox();
+    wheelFilter->watch(unitBox);
     unitBox->setEditable(true);
     for (int unit : FilesTableWidget::unitChoices)
         unitBox->addItem(QString::number(unit));
@@ -143,6 +146,8 @@ FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setItemDelegateForColumn(NameColumn, new NameDelegate(this));
+    // A wheel turned over the table scrolls it; it changes no row's type or unit unseen.
+    wheelFilter = new ComboBoxWheelFilter(this);
     createContextMenu();
 }
 
@@ -167,7 +172,7 @@ void FilesTableWidget::createContextMenu()
 
 void FilesTableWidget::setupRow(int row)
 {
-    installRowCells(this, row, newRowCells());
+    installRowCells(this, row, newRowCells(wheelFilter));
 }
 
 std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
@@ -205,7 +210,7 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
     setRowCount(static_cast<int>(files.size()));
     int row = 0;
     for (const auto &file : files) {
-        const RowCells cells = newRowCells();
+        const RowCells cells = newRowCells(wheelFilter);
         fillRowCells(cells, *file);
         installRowCells(this, row++, cells);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AsterFile;
+class ComboBoxWheelFilter;
 class QMenu;
 class QMouseEvent;
 
@@ -42,6 +43,8 @@ public:
 
 private:
     void createContextMenu();
+
+    ComboBoxWheelFilter *wheelFilter = nullptr;
 
 private slots:
     void mousePressEvent(QMouseEvent *) override;
