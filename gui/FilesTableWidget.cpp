@@ -236,6 +236,19 @@ int FilesTableWidget::getSelectedRow() const
     return rowCount() - 1;
 }
 
+void FilesTableWidget::finishEditing()
+{
+    // A name cell's editor is open on the current cell; commit it as a click
+    // elsewhere would.
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState || current.column() != NameColumn)
+        return;
+    if (QWidget *editor = indexWidget(current)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void FilesTableWidget::moveRow(int source, int target)
 {
     const std::shared_ptr<AsterFile> file = getFile(source);

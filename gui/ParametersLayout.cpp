@@ -135,6 +135,12 @@ void ParametersLayout::setParameters(const std::deque<std::shared_ptr<AsterParam
     }
 }
 
+void ParametersLayout::finishEditing()
+{
+    memoryLineEdit->finishEditing();
+    timeLineEdit->finishEditing();
+}
+
 std::deque<std::shared_ptr<AsterParameter>> ParametersLayout::getParameters() const
 {
     const auto utf8 = [](const QString &text) { return text.toUtf8().toStdString(); };

@@ -62,7 +62,8 @@ QStringList study(ExportFile file)
 
 } // namespace
 
-// The window as the user edits it: what a mouse wheel over its boxes changes.
+// The window as the user edits it: what Save, Save as and Run write while an
+// edit is still in progress, and what a mouse wheel over its boxes changes.
 class TestEditing : public QObject
 {
     Q_OBJECT
@@ -149,6 +150,81 @@ private slots:
         QFile::remove(otherSolver->versionDir() + "/bin/given.export");
         tmp.reset();
         QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    }
+
+    void pendingEditIsFinishedFirst_data()
+    {
+        QTest::addColumn<QString>("edit");    // "name", "memory" or "time"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("trigger"); // "Ctrl+S", "Ctrl+Shift+S" or "Run"
+        QTest::addColumn<QString>("line");    // a line of the study as opened
+        QTest::addColumn<QString>("written"); // what the edit makes of it
+
+        const char *const triggers[] = {"Ctrl+S", "Ctrl+Shift+S", "Run"};
+        for (const char *trigger : triggers) {
+            QTest::addRow("name cell still open, %s", trigger)
+                << "name" << "renamed.comm" << trigger << "comm|beam.comm|1|D"
+                << "comm|renamed.comm|1|D";
+            QTest::addRow("memory abc, %s", trigger)
+                << "memory" << "abc" << trigger << "memory_limit=2048" << "memory_limit=2048";
+            QTest::addRow("time -5, %s", trigger)
+                << "time" << "-5" << trigger << "time_limit=60" << "time_limit=60";
+            QTest::addRow("memory 4096, %s", trigger)
+                << "memory" << "4096" << trigger << "memory_limit=2048" << "memory_limit=4096";
+        }
+    }
+
+    // Whatever triggers them, Save, Save as and Run write what the window shows
+    // once the user moves on: a name being typed is committed, and an invalid
+    // memory or time goes back to the last valid value.
+    void pendingEditIsFinishedFirst()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, trigger);
+        QFETCH(QString, line);
+        QFETCH(QString, written);
+        openStudy("P memory_limit 2048\nP time_limit 60\n"
+                  "F comm beam.comm D 1\nF mail beam.mail D 20\n");
+        QStringList expected = shownStudy();
+        QCOMPARE(expected.count(line), 1);
+        expected.replace(expected.indexOf(line), written);
+
+        if (edit == "name") {
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table()->visualItemRect(table()->item(0, 1)).center());
+            QTest::keyClick(table(), Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor && table()->isAncestorOf(editor));
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, typed);
+        } else {
+            typeInto(grid<ValueLineEdit>(edit == "memory" ? 0 : 1), typed);
+        }
+        QWidget *focused = QApplication::focusWidget();
+
+        QString target = studyPath;
+        if (trigger == "Ctrl+S") {
+            QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(status(), "Study " + QDir::toNativeSeparators(studyPath) + " is saved");
+        } else if (trigger == "Ctrl+Shift+S") {
+            target = tmp->path() + "/copy.export";
+            answerer->expect(ModalAnswerer::chooseFile(target));
+            QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(status(), "Study " + QDir::toNativeSeparators(target) + " is saved");
+        } else {
+            // A click that leaves the keyboard focus where it was, as a button
+            // that takes no focus, or an accessibility tool, gives it.
+            window->getRunLayout()->runButton->click();
+            QTRY_VERIFY(!window->getRunLayout()->isRunning());
+            const QString runScript =
+                QString::fromStdString(window->getParametersLayout()->getRunScript());
+            target = QFileInfo(runScript).path() + "/given.export";
+        }
+
+        QCOMPARE(study(ExportFile(QDir::toNativeSeparators(target).toStdString())), expected);
+        // The window shows what was written.
+        QCOMPARE(shownStudy(), expected);
     }
 
     void wheelOverBox_data()
