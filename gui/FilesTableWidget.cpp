@@ -2,7 +2,9 @@
 
 #include "AsterFile.h"
 #include "AsterTables.h"
+#include "ComboBoxWheelFilter.h"
 #include "FileUnitComboBox.h"
+#include "SingleLineValidator.h"
 #include "UnitText.h"
 
 #include <QAction>
@@ -15,8 +17,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <string>
@@ -24,6 +28,38 @@
 namespace {
 
 enum Column { TypeColumn = 0, NameColumn = 1, UnitColumn = 2, DColumn = 3, RColumn = 4, CColumn = 5 };
+
+// A name is one field of one export-file line, so it never holds a line break,
+// whichever road its text comes by: the cell's editor, "Select file", a filled row.
+class NameItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    void setData(int role, const QVariant &value) override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && value.userType() == QMetaType::QString)
+            QTableWidgetItem::setData(role, SingleLineValidator::joinLines(value.toString()));
+        else
+            QTableWidgetItem::setData(role, value);
+    }
+};
+
+// The name cell's editor shows a pasted line break as the blank it becomes.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
+            lineEdit->setValidator(new SingleLineValidator(lineEdit));
+        return editor;
+    }
+};
 
 // One row's cells. A row is made and filled before the table gets it:
 // unchecking a check box that has a parent scans every button under that
@@ -36,16 +72,18 @@ struct RowCells
     QCheckBox *flagBoxes[3] = {}; // D, R, C
 };
 
-RowCells newRowCells()
+RowCells newRowCells(ComboBoxWheelFilter *wheelFilter)
 {
     RowCells cells;
     cells.typeBox = new QComboBox();
     for (const std::string &name : fileTypeNames)
         cells.typeBox->addItem(QString::fromStdString(name));
+    wheelFilter->watch(cells.typeBox);
 
-    cells.nameItem = new QTableWidgetItem(QString());
+    cells.nameItem = new NameItem(QString());
 
     auto *unitBox = new FileUnitComboBox();
+    wheelFilter->watch(unitBox);
     unitBox->setEditable(true);
     for (int unit : FilesTableWidget::unitChoices)
         unitBox->addItem(QString::number(unit));
@@ -107,6 +145,9 @@ FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    setItemDelegateForColumn(NameColumn, new NameDelegate(this));
+    // A wheel turned over the table scrolls it; it changes no row's type or unit unseen.
+    wheelFilter = new ComboBoxWheelFilter(this);
     createContextMenu();
 }
 
@@ -131,7 +172,7 @@ void FilesTableWidget::createContextMenu()
 
 void FilesTableWidget::setupRow(int row)
 {
-    installRowCells(this, row, newRowCells());
+    installRowCells(this, row, newRowCells(wheelFilter));
 }
 
 std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
@@ -169,7 +210,7 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
     setRowCount(static_cast<int>(files.size()));
     int row = 0;
     for (const auto &file : files) {
-        const RowCells cells = newRowCells();
+        const RowCells cells = newRowCells(wheelFilter);
         fillRowCells(cells, *file);
         installRowCells(this, row++, cells);
     }
@@ -182,11 +223,30 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
 
 int FilesTableWidget::getSelectedRow() const
 {
-    // Only name cells carry items, so a selected widget cell counts as no selection.
-    const QList<QTableWidgetItem *> selected = selectedItems();
+    // Any cell of a row counts, not only its name: a click on a row's type box,
+    // unit box or flag box makes that cell current and selected, though it
+    // holds no item. Current without selection is what a Ctrl+click on the
+    // selected cell, or the keyboard focus coming to the table, leaves.
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
-        return selected.first()->row();
+        return selected.first().row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        return current.row();
     return rowCount() - 1;
+}
+
+void FilesTableWidget::finishEditing()
+{
+    // A name cell's editor is open on the current cell; commit it as a click
+    // elsewhere would.
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState || current.column() != NameColumn)
+        return;
+    if (QWidget *editor = indexWidget(current)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void FilesTableWidget::moveRow(int source, int target)
@@ -231,8 +291,11 @@ void FilesTableWidget::mousePressEvent(QMouseEvent *event)
     QTableWidget::mousePressEvent(event);
     if (event->button() != Qt::RightButton)
         return;
-    const QList<QTableWidgetItem *> selected = selectedItems();
-    if (selected.size() == 1 && selected.first()->column() == NameColumn)
+    // Only a name cell under the pointer offers the menu; below the last row
+    // the selection stays where it was, and the menu would act on that row.
+    // The press has made the cell current, and the commands act on its row.
+    const QModelIndex pressed = indexAt(event->pos());
+    if (pressed.isValid() && pressed.column() == NameColumn && currentIndex() == pressed)
         contextMenu->exec(QCursor::pos());
 }
 

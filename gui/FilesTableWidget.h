@@ -7,6 +7,7 @@
 #include <memory>
 
 class AsterFile;
+class ComboBoxWheelFilter;
 class QMenu;
 class QMouseEvent;
 
@@ -28,6 +29,9 @@ public:
     std::deque<std::shared_ptr<AsterFile>> getFiles() const;
     void setFiles(const std::deque<std::shared_ptr<AsterFile>> &files);
     int getSelectedRow() const;
+    // Commits a name cell still being edited, so that getFiles reads what the
+    // user typed (a save shortcut leaves the editor open).
+    void finishEditing();
     void moveRow(int source, int target);
 
     void addRow(int row);
@@ -42,6 +46,8 @@ public:
 
 private:
     void createContextMenu();
+
+    ComboBoxWheelFilter *wheelFilter = nullptr;
 
 private slots:
     void mousePressEvent(QMouseEvent *) override;

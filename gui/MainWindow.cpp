@@ -230,8 +230,15 @@ void MainWindow::handleReOpen()
     }
 }
 
+void MainWindow::finishEditing()
+{
+    filesLayout->filesTable->finishEditing();
+    parametersLayout->finishEditing();
+}
+
 void MainWindow::handleSave()
 {
+    finishEditing();
     if (checkFileName(exportFileLayout->getPath(), false))
         saveStudy();
     else
@@ -240,6 +247,7 @@ void MainWindow::handleSave()
 
 void MainWindow::handleSaveAs()
 {
+    finishEditing();
     const QString path = selectExportFile(false);
     if (checkFileName(path, false)) {
         exportFileLayout->setPath(path);
@@ -274,6 +282,7 @@ void MainWindow::openCommandLineStudy(const QStringList &arguments)
 
 void MainWindow::handleRun()
 {
+    finishEditing();
     if (exportFileLayout->getPath().isEmpty()) {
         showStatus(tr("Study should be saved before to run"));
         return;

@@ -55,6 +55,9 @@ private:
     void saveStudy();
     int askQuestion(const QString &text, QMessageBox::Icon icon);
     bool closeStudy();
+    // Finishes an edit still in progress, so that what is written is what the
+    // window shows once the user moves on.
+    void finishEditing();
 
 private slots:
     void handleNew();

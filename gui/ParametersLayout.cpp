@@ -2,6 +2,8 @@
 
 #include "AsterParameter.h"
 #include "AsterVersions.h"
+#include "ComboBoxWheelFilter.h"
+#include "SingleLineValidator.h"
 #include "ValueLineEdit.h"
 
 #include <QComboBox>
@@ -39,6 +41,9 @@ void fillCounts(QComboBox *comboBox, int count)
 
 ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
 {
+    // A wheel turned over the dock changes no version or processor count unseen.
+    auto *wheelFilter = new ComboBoxWheelFilter(this);
+
     addWidget(new QLabel("Total memory"), 0, 0);
     memoryLineEdit = new ValueLineEdit(1024.0);
     addWidget(memoryLineEdit, 0, 1);
@@ -49,6 +54,7 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
 
     addWidget(new QLabel("Version"), 2, 0);
     versionComboBox = new QComboBox();
+    wheelFilter->watch(versionComboBox);
     addWidget(versionComboBox, 2, 1);
 
     const AsterVersions versions(versionsDirectory(QCoreApplication::applicationDirPath()));
@@ -60,15 +66,19 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
     addWidget(new QLabel("nbcpu"), 3, 0);
     nbcpuComboBox = new QComboBox();
     fillCounts(nbcpuComboBox, cpuCount);
+    wheelFilter->watch(nbcpuComboBox);
     addWidget(nbcpuComboBox, 3, 1);
 
     addWidget(new QLabel("nbmpi"), 4, 0);
     nbmpiComboBox = new QComboBox();
     fillCounts(nbmpiComboBox, cpuCount);
+    wheelFilter->watch(nbmpiComboBox);
     addWidget(nbmpiComboBox, 4, 1);
 
     addWidget(new QLabel("args"), 5, 0);
     argsLineEdit = new QLineEdit();
+    // The arguments are one parameter line of the export file.
+    argsLineEdit->setValidator(new SingleLineValidator(argsLineEdit));
     argsLineEdit->setSizePolicy(
         QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed, QSizePolicy::DefaultType));
     addWidget(argsLineEdit, 5, 1);
@@ -123,6 +133,12 @@ void ParametersLayout::setParameters(const std::deque<std::shared_ptr<AsterParam
             break;
         }
     }
+}
+
+void ParametersLayout::finishEditing()
+{
+    memoryLineEdit->finishEditing();
+    timeLineEdit->finishEditing();
 }
 
 std::deque<std::shared_ptr<AsterParameter>> ParametersLayout::getParameters() const

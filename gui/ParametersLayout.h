@@ -35,6 +35,9 @@ public:
     std::string getRunScript() const;
     void setParameters(const std::deque<std::shared_ptr<AsterParameter>> &parameters);
     std::deque<std::shared_ptr<AsterParameter>> getParameters() const;
+    // Validates the memory and time editors as leaving them does, so that
+    // getParameters gives what the grid will show once the user moves on.
+    void finishEditing();
 
 private:
     ValueLineEdit *memoryLineEdit;

@@ -4,9 +4,11 @@
 #include "ParametersLayout.h"
 #include "ValueLineEdit.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -118,6 +120,8 @@ private slots:
     void parametersAsShown();
     void setParameters_data();
     void setParameters();
+    void argsKeepOneLine_data();
+    void argsKeepOneLine();
 
     void versionsBesideProgram();
     void noVersionFound();
@@ -395,6 +399,48 @@ void ParametersTest::setParameters()
     QCOMPARE(grid.nbmpi()->currentText(), mpi);
     QCOMPARE(grid.args()->text(), args);
     QCOMPARE(grid.version()->currentIndex(), 0);
+}
+
+void ParametersTest::argsKeepOneLine_data()
+{
+    QTest::addColumn<QString>("how"); // "paste", "input method" or "study" (setParameters)
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("pasted LF") << "paste" << "-a\n-b" << "-a -b";
+    QTest::newRow("pasted CR LF, one blank each") << "paste" << "-a\r\n-b\r\n" << "-a -b ";
+    QTest::newRow("entered separators")
+        << "input method" << QString::fromUtf8("x\ry\u2028z\u2029w\x0bv\x0cu\u0085t")
+        << "x y z w v u t";
+    QTest::newRow("tab kept") << "paste" << "-a\t-b" << "-a\t-b";
+    QTest::newRow("set from a study") << "study" << "-a\n-b" << "-a -b";
+}
+
+void ParametersTest::argsKeepOneLine()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, entered);
+    QFETCH(QString, shown);
+    const Grid grid(host->layout);
+    grid.layout->reset();
+    QLineEdit *args = grid.args();
+
+    if (how == "study") {
+        Parameters list{std::make_shared<AsterParameter>("args", utf8(entered))};
+        grid.layout->setParameters(list);
+    } else if (how == "paste") {
+        QApplication::clipboard()->setText(entered);
+        QTest::keyClick(args, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent input;
+        input.setCommitString(entered);
+        QApplication::sendEvent(args, &input);
+    }
+
+    // Blanks as the text comes in, with the cursor after it.
+    QCOMPARE(args->text(), shown);
+    QCOMPARE(args->cursorPosition(), shown.size());
+    QVERIFY(texts(grid.layout->getParameters()).contains("args=" + shown));
 }
 
 void ParametersTest::versionsBesideProgram()
