@@ -72,18 +72,19 @@ void TestOutputLines::sameLinesHoweverSplit_data()
 
     // Lines of six characters at most: a folded line continues on the next.
     QTest::newRow("solver output")
-        << QString("compile\r\n"                             // folded; CR LF is one line end
-                   "50%\r75%\r100%\n"                        // a lone CR ends a line
-                   "\n\r\n"                                  // empty lines
-                   "abcdef" + face + "g\n"                   // folded before a pair
-                   + "abcde" + face + "f\r\n"                // a pair is never folded apart
-                   + "exact6\r\n"                            // as long as allowed
-                   + "123456789012345" + QChar(0x2029) + "para" + QChar(0xFDD0)
-                   + "frame\n"                               // what else ends a line in a document
-                   + "é€ end")                               // a line in progress is shown
+        << QString("compile\r\n"             // folded; CR LF is one line end
+                   "50%\r75%\r100%\n"        // a lone CR ends a line
+                   "\n\r\n"                  // empty lines
+                   "abcdef")
+               + face + "g\n"               // folded before a pair
+               + "abcde" + face + "f\r\n"   // a pair is never folded apart
+               + "exact6\r\n"              // as long as allowed
+               + "123456789012345"         // folded twice
+               + QChar(0x2029) + "para" + QChar(0xFDD0) + "frame\n" // what else ends a line in a document
+               + "é€ end"                  // a line in progress is shown
         << 6
-        << QString("compil\ne\n50%\n75%\n100%\n\n\nabcdef\n" + face + "g\nabcde" + face
-                   + "\nf\nexact6\n123456\n789012\n345\npara\nframe\né€ end");
+        << QString("compil\ne\n50%\n75%\n100%\n\n\nabcdef\n") + face + "g\nabcde" + face
+               + "\nf\nexact6\n123456\n789012\n345\npara\nframe\né€ end";
     // The last character may be the first half of a pair: it waits for the next.
     QTest::newRow("CR at the end") << QString("50%\r") << 6 << QString("50%");
     QTest::newRow("half a pair at the end") << QString("ok ") + QChar(0xD83D) << 6 << QString("ok ");
