@@ -2,9 +2,10 @@
 
 #include "UnitText.h"
 
+#include "SafeFile.h"
+
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -56,29 +57,9 @@ bool isFlagsWord(const std::string &word)
     return !word.empty() && word.find_first_not_of("DRC") == std::string::npos;
 }
 
-std::string randomSuffix()
+bool hasLineEnd(const std::string &text)
 {
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += digits[pick(generator)];
-    return suffix;
-}
-
-// A name beside the target that nothing uses yet.
-fs::path temporaryBeside(const fs::path &target)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = target;
-        candidate += "." + randomSuffix() + ".tmp";
-        std::error_code error;
-        if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found)
-            return candidate;
-    }
-    return {};
+    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 } // namespace
@@ -130,66 +111,27 @@ std::deque<std::shared_ptr<AsterParameter>> &ExportFile::getParameters()
 
 bool ExportFile::write(const std::string &path) const
 {
-    if (path.empty())
-        return false;
-
+    // Nothing is quoted in an export file: a line end inside a text would
+    // split its entry over two lines, the second read as something else.
     std::string content;
     for (const auto &parameter : parameters) {
         if (!parameter->isValid())
             continue;
-        content += parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
-        content += lineEnd;
+        const std::string line = parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
+        if (hasLineEnd(line))
+            return false;
+        content += line + lineEnd;
     }
     for (const auto &file : files) {
         if (!file->isValid())
             continue;
-        content += file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
-                   file->getFlags() + ' ' + std::to_string(file->getUnit());
-        content += lineEnd;
-    }
-
-    fs::path target = fs::u8path(path);
-    std::error_code error;
-    // Replace what a link points to, not the link itself.
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        target = fs::weakly_canonical(target, error);
-        if (error)
+        const std::string line = file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
+                                 file->getFlags() + ' ' + std::to_string(file->getUnit());
+        if (hasLineEnd(line))
             return false;
+        content += line + lineEnd;
     }
-    const fs::file_status existing = fs::status(target, error);
-    if (fs::exists(existing)) {
-        if (!fs::is_regular_file(existing))
-            return false;
-        // A read-only study stays as it is, as it would if opened for writing.
-        if ((existing.permissions() & fs::perms::owner_write) == fs::perms::none)
-            return false;
-    }
-
-    // The new content goes to a file beside the target and replaces it only
-    // once complete, so a failed write never leaves a truncated study.
-    const fs::path temporary = temporaryBeside(target);
-    if (temporary.empty())
-        return false;
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            written = out.good();
-            out.close();
-            written = written && !out.fail();
-        }
-    }
-    if (written && fs::exists(existing))
-        fs::permissions(temporary, existing.permissions(), error);
-    if (written) {
-        fs::rename(temporary, target, error);
-        written = !error;
-    }
-    if (!written)
-        fs::remove(temporary, error);
-    return written;
+    return platform::saveFile(path, content);
 }
 
 void ExportFile::parseParameterLine(const std::string &line)

@@ -20,7 +20,9 @@ public:
     std::deque<std::shared_ptr<AsterParameter>> &getParameters();
 
     // Writes the export file at a UTF-8 path; true when the whole file was written.
-    // A failed write leaves an existing file at the path as it was.
+    // A failed write leaves an existing file at the path as it was. An entry
+    // whose text holds a line end would write more lines than entries: such a
+    // study is not written at all.
     bool write(const std::string &path) const;
 
 private:
