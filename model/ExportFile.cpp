@@ -57,6 +57,14 @@ bool isFlagsWord(const std::string &word)
     return !word.empty() && word.find_first_not_of("DRC") == std::string::npos;
 }
 
+// Whether a word is a unit number: an optional sign, then a digit (what follows
+// is ignored, as the unit reader does).
+bool readsAsNumber(const std::string &word)
+{
+    const std::size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
+}
+
 bool hasLineEnd(const std::string &text)
 {
     return text.find_first_of("\r\n") != std::string::npos;
@@ -71,15 +79,26 @@ ExportFile::ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files_,
 }
 
 ExportFile::ExportFile(const std::string &path)
+    : readState(ReadState::Missing)
 {
     if (path.empty())
         return;
+    const fs::path file = fs::u8path(path);
     // Binary mode, so that CR LF and LF read alike on every platform.
-    std::ifstream in(fs::u8path(path), std::ios::binary);
-    if (!in)
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        if (fs::status(file, error).type() != fs::file_type::not_found)
+            readState = ReadState::Unreadable;
         return;
+    }
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        // Editors may start a UTF-8 file with a byte-order mark.
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        first = false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
@@ -97,6 +116,13 @@ ExportFile::ExportFile(const std::string &path)
             break;
         }
     }
+    // A read error (such as a directory at the path) ends the lines early.
+    if (in.bad())
+        readState = ReadState::Unreadable;
+    else if (files.empty() && parameters.empty())
+        readState = ReadState::NoStudyLine;
+    else
+        readState = ReadState::Study;
 }
 
 std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()
@@ -107,6 +133,11 @@ std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()
 std::deque<std::shared_ptr<AsterParameter>> &ExportFile::getParameters()
 {
     return parameters;
+}
+
+ExportFile::ReadState ExportFile::getReadState() const
+{
+    return readState;
 }
 
 bool ExportFile::write(const std::string &path) const
@@ -154,25 +185,27 @@ void ExportFile::parseParameterLine(const std::string &line)
 void ExportFile::parseFileLine(const std::string &line)
 {
     // Kind, type, path, flags, unit. The writer leaves the flags field empty
-    // when no flag is set and writes a path with its blanks, so the unit is the
-    // last word, the word before it is the flags only when it is made of D, R
-    // and C alone, and the words between the type and those are the path,
-    // joined by one blank. Known limits: a path whose last word is such a
-    // letter word (such as "D") and that has no flags reads that word as the
-    // flags, and runs of white space inside a path, or at its ends, read as
-    // one blank or none.
+    // when no flag is set and writes a path with its blanks, and hand-written
+    // lines may leave out the unit or the flags. So the last word is the unit
+    // only when it reads as a number, the word before it (or the last word,
+    // without a unit) is the flags only when it is made of D, R and C alone,
+    // and the words between the type and those are the path, joined by one
+    // blank. Known limits: a path that is only a number, on a line without a
+    // unit, reads as the unit; a path whose last word is such a letter word
+    // (such as "D") and that has no flags reads that word as the flags; and
+    // runs of white space inside a path, or at its ends, read as one blank or none.
     const std::vector<std::string> words = splitWords(line);
     const std::string type = words.size() > 1 ? words[1] : std::string();
+    std::size_t pathEnd = words.size();
     int unit = 0;
-    std::size_t pathEnd = 2;
+    if (pathEnd > 2 && readsAsNumber(words[pathEnd - 1])) {
+        --pathEnd;
+        unit = unitFromText(words[pathEnd]);
+    }
     std::string flags;
-    if (words.size() > 2) {
-        unit = unitFromText(words.back());
-        pathEnd = words.size() - 1;
-        if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
-            --pathEnd;
-            flags = words[pathEnd];
-        }
+    if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
+        --pathEnd;
+        flags = words[pathEnd];
     }
     const std::string name = pathEnd > 2 ? joinWords(words, 2, pathEnd) : std::string();
     files.push_back(std::make_shared<AsterFile>(type, name, flags, unit));

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+Q_DECLARE_METATYPE(ExportFile::ReadState)
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -96,6 +98,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void lineEndInEntryIsRefused_data();
     void lineEndInEntryIsRefused();
+    void readState_data();
+    void readState();
     void hardLinkedStudyKeepsItsNames();
     void longNameIsWrittenInPlace_data();
     void longNameIsWrittenInPlace();
@@ -162,6 +166,29 @@ void TestExportFile::lines_data()
     QTest::newRow("tabs and trailing blanks")
         << QByteArray("F\tcomm\t a.comm \tD\t 1 \t") << QByteArray("F comm a.comm D 1\n");
 
+    // Hand-written lines without unit, or without flags and unit.
+    QTest::newRow("no flags, no unit")
+        << QByteArray("F comm study.comm") << QByteArray("F comm study.comm  0\n");
+    QTest::newRow("flags, no unit")
+        << QByteArray("F mess case.mess R") << QByteArray("F mess case.mess R 0\n");
+    QTest::newRow("blanks in path, flags, no unit")
+        << QByteArray("F comm my study.comm DC") << QByteArray("F comm my study.comm DC 0\n");
+    QTest::newRow("blanks in path, flags and unit")
+        << QByteArray("F comm my study.comm D 1") << QByteArray("F comm my study.comm D 1\n");
+    QTest::newRow("signed unit") << QByteArray("F comm a.comm +4") << QByteArray("F comm a.comm  4\n");
+    // What stays ambiguous: lower-case flags belong to the path, and a path
+    // that is only a number, on a line without a unit, is read as the unit.
+    QTest::newRow("lower-case flags")
+        << QByteArray("F comm a.comm d 1") << QByteArray("F comm a.comm d  1\n");
+    QTest::newRow("number alone") << QByteArray("F comm 12") << QByteArray("F comm   12\n");
+
+    // The byte-order mark that editors put at the start of a UTF-8 file.
+    QTest::newRow("byte-order mark, parameter")
+        << QByteArray("\xEF\xBB\xBFP version 15.4\r\nF comm a.comm D 1\r\n")
+        << QByteArray("P version 15.4\nF comm a.comm D 1\n");
+    QTest::newRow("byte-order mark, file line")
+        << QByteArray("\xEF\xBB\xBF" "F comm a.comm D 1") << QByteArray("F comm a.comm D 1\n");
+
     QTest::newRow("CR LF file line")
         << QByteArray("F comm a.comm D 1\r\n") << QByteArray("F comm a.comm D 1\n");
     QTest::newRow("CR LF no flags")
@@ -174,8 +201,9 @@ void TestExportFile::lines_data()
                                 << QByteArray("F comm a.comm D 12\n");
     QTest::newRow("unit 1.5") << QByteArray("F comm a.comm D 1.5")
                               << QByteArray("F comm a.comm D 1\n");
+    // A last word that is no number is no unit: it belongs to the path.
     QTest::newRow("unit word") << QByteArray("F comm a.comm D x")
-                               << QByteArray("F comm a.comm D 0\n");
+                               << QByteArray("F comm a.comm D x  0\n");
     QTest::newRow("unit negative")
         << QByteArray("F comm a.comm D -7") << QByteArray("F comm a.comm D -7\n");
     QTest::newRow("unit above int")
@@ -410,6 +438,41 @@ void TestExportFile::lineEndInEntryIsRefused()
     QVERIFY(!study.write(utf8(target)));
     QCOMPARE(readBytes(target), old);
     QCOMPARE(listing(dir.path()), QStringList{"study.export"});
+}
+
+void TestExportFile::readState_data()
+{
+    QTest::addColumn<QString>("setup"); // "file", "directory", "none" or "no path"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<ExportFile::ReadState>("expected");
+
+    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << ExportFile::ReadState::Study;
+    QTest::newRow("file line only") << "file" << QByteArray("F comm a.comm D 1") << ExportFile::ReadState::Study;
+    QTest::newRow("empty file") << "file" << QByteArray() << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("byte-order mark only")
+        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("ignored and unknown lines")
+        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n")
+        << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("no file") << "none" << QByteArray() << ExportFile::ReadState::Missing;
+    QTest::newRow("no path") << "no path" << QByteArray() << ExportFile::ReadState::Missing;
+    QTest::newRow("directory") << "directory" << QByteArray() << ExportFile::ReadState::Unreadable;
+}
+
+void TestExportFile::readState()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, content);
+    QFETCH(ExportFile::ReadState, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("study.export");
+    if (setup == "file")
+        QVERIFY(writeBytes(path, content));
+    else if (setup == "directory")
+        QVERIFY(QDir(dir.path()).mkdir("study.export"));
+    const ExportFile read(setup == "no path" ? std::string() : utf8(path));
+    QCOMPARE(read.getReadState(), expected);
 }
 
 void TestExportFile::hardLinkedStudyKeepsItsNames()

@@ -224,6 +224,8 @@ void exportFileWrittenAndRead(const std::wstring &directory)
         {"CR LF, last line without end", "P time_limit 900\r\nF mail mesh.med DC 20"},
         {"mixed", "P time_limit 900\nF mail mesh.med DC 20\r\n"},
         {"empty value before CR LF", "P time_limit 900\r\nF mail mesh.med DC 20\r\nA args \r\n"},
+        // Notepad saves UTF-8 with a byte-order mark.
+        {"byte-order mark", "\xEF\xBB\xBFP time_limit 900\r\nF mail mesh.med DC 20\r\n"},
     };
     for (const auto &lineEndCase : cases) {
         currentCase = std::string("reading line ends: ") + lineEndCase.name;
@@ -369,6 +371,10 @@ void savingHeldStudy(const std::wstring &directory)
             CloseHandle(info.hThread);
             HANDLE waits[] = {ready, info.hProcess};
             CHECK_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), DWORD(WAIT_OBJECT_0));
+            // Opening such a study says that it could not be read.
+            const bool readable = std::wstring(heldCase.sharing).find(L'r') != std::wstring::npos;
+            CHECK(ExportFile(utf8(path)).getReadState()
+                  == (readable ? ExportFile::ReadState::Study : ExportFile::ReadState::Unreadable));
             CHECK_EQ(saveNewStudy(path), heldCase.saved);
             SetEvent(release);
             CHECK_EQ(WaitForSingleObject(info.hProcess, 30000), DWORD(WAIT_OBJECT_0));
