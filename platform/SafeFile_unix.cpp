@@ -85,8 +85,9 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         created = fd >= 0;
     }
+    // Without O_EXCL, a link to a file yet to be made makes that file.
     if (fd < 0)
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0)
         return false;
     struct stat info;

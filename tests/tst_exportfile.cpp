@@ -93,6 +93,7 @@ private slots:
     void studies();
     void missingFileReadsEmpty();
     void replacesExistingFile();
+    void writesThroughLink_data();
     void writesThroughLink();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
@@ -350,20 +351,31 @@ void TestExportFile::replacesExistingFile()
              QStringList{"study.export"});
 }
 
+void TestExportFile::writesThroughLink_data()
+{
+    QTest::addColumn<bool>("exists"); // the file that the link names
+
+    QTest::newRow("to a study") << true;
+    QTest::newRow("to a study yet to be made") << false;
+}
+
 void TestExportFile::writesThroughLink()
 {
 #ifdef Q_OS_WIN
     QSKIP("links need extra rights on Windows");
 #endif
+    QFETCH(bool, exists);
     QTemporaryDir dir;
     const QString real = dir.filePath("real.export");
     const QString link = dir.filePath("link.export");
-    QVERIFY(writeBytes(real, "P version 14.6\n"));
+    if (exists)
+        QVERIFY(writeBytes(real, "P version 14.6\n"));
     QVERIFY(QFile::link(real, link));
 
     QVERIFY(ExportFile({}, {parameter("version", "15.4")}).write(utf8(link)));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readBytes(real), native("P version 15.4\n"));
+    QCOMPARE(listing(dir.path()), (QStringList{"link.export", "real.export"}));
 }
 
 void TestExportFile::failedWriteKeepsOldFile_data()
