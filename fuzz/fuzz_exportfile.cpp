@@ -2,7 +2,8 @@
 // value. Besides crashes, hangs and sanitizer reports it traps when:
 // - the reader lets an error out that no "memjeveux" line explains;
 // - an entry read breaks the entries' invariants;
-// - a study written and read back loses or changes entries.
+// - a study written and read back loses or changes entries;
+// - the read state of a readable file does not follow the entries read.
 
 #include "AsterFile.h"
 #include "AsterParameter.h"
@@ -169,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     try {
         ExportFile study(inputPath().string());
+        const bool read = !study.getFiles().empty() || !study.getParameters().empty();
+        require(study.getReadState() == (read ? ExportFile::ReadState::Study : ExportFile::ReadState::NoStudyLine),
+                "the read state does not follow the entries read");
         checkEntries(study);
         checkRoundTrip(study);
     } catch (const std::invalid_argument &) {

@@ -128,7 +128,15 @@ QString MainWindow::selectExportFile(bool open)
 {
     if (open)
         return QFileDialog::getOpenFileName(this, "select export file", QString(), tr("Export (*export )"));
-    return QFileDialog::getSaveFileName(this, "select export file", QString(), tr("Export (*export )"));
+    // A name typed without an ending gets ".export", as the Windows dialog does
+    // by itself, and before the dialog asks whether to replace an existing file.
+    QFileDialog dialog(this, "select export file", QString(), tr("Export (*export )"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("export");
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool MainWindow::checkFileName(const QString &path, bool mustExist)
@@ -149,7 +157,7 @@ bool MainWindow::checkFileName(const QString &path, bool mustExist)
     return true;
 }
 
-void MainWindow::openStudy(const QString &path)
+bool MainWindow::openStudy(const QString &path)
 {
     exportFileLayout->setPath(path);
     const QString shownPath = exportFileLayout->getText();
@@ -157,8 +165,23 @@ void MainWindow::openStudy(const QString &path)
     filesLayout->filesTable->setFiles(exportFile.getFiles());
     filesLayout->setStudyDir(exportFileLayout->getDir());
     parametersLayout->setParameters(exportFile.getParameters());
-    if (!shownPath.isEmpty())
-        LastStudiesFile().addStudy(shownPath);
+    if (shownPath.isEmpty())
+        return true;
+    // The window then holds an empty study under that path: say so, and keep
+    // a file that gave nothing out of the recent studies.
+    switch (exportFile.getReadState()) {
+    case ExportFile::ReadState::Unreadable:
+        showStatus(tr("Study ") + shownPath + tr(" could not be read"));
+        return false;
+    case ExportFile::ReadState::NoStudyLine:
+        showStatus(tr("Study ") + shownPath + tr(" holds no study line"));
+        return false;
+    case ExportFile::ReadState::Study:
+    case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
+        break;
+    }
+    LastStudiesFile().addStudy(shownPath);
+    return true;
 }
 
 void MainWindow::saveStudy()
@@ -215,19 +238,15 @@ void MainWindow::handleNew()
 void MainWindow::handleOpen()
 {
     const QString path = selectExportFile(true);
-    if (checkFileName(path, true) && closeStudy()) {
-        openStudy(path);
+    if (checkFileName(path, true) && closeStudy() && openStudy(path))
         showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is open"));
-    }
 }
 
 void MainWindow::handleReOpen()
 {
     const QString path = exportFileLayout->getPath();
-    if (checkFileName(path, true) && closeStudy()) {
-        openStudy(path);
+    if (checkFileName(path, true) && closeStudy() && openStudy(path))
         showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is reopen"));
-    }
 }
 
 void MainWindow::finishEditing()

@@ -51,7 +51,8 @@ private:
     // Study lifecycle.
     QString selectExportFile(bool open);
     bool checkFileName(const QString &path, bool mustExist);
-    void openStudy(const QString &path);
+    // False, with the reason in the status bar, when the file gave no study.
+    bool openStudy(const QString &path);
     void saveStudy();
     int askQuestion(const QString &text, QMessageBox::Icon icon);
     bool closeStudy();

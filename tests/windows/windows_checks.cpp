@@ -50,6 +50,7 @@ std::string printable(const std::string &text)
 }
 std::string utf8(const std::wstring &text);
 std::string printable(const std::wstring &text) { return printable(utf8(text)); }
+std::string printable(bool value) { return value ? "true" : "false"; }
 std::string printable(std::size_t value) { return std::to_string(value); }
 std::string printable(std::uint32_t value) { return std::to_string(value); }
 std::string printable(unsigned long value) { return std::to_string(value); }
@@ -153,6 +154,8 @@ std::wstring ownDirectory()
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
+void makeDirectory(const std::wstring &path) { CreateDirectoryW(path.c_str(), nullptr); }
+
 // ---------------------------------------------------------------- export file
 
 void checkStudy(ExportFile &study, const std::vector<std::pair<std::string, std::string>> &parameters,
@@ -221,6 +224,8 @@ void exportFileWrittenAndRead(const std::wstring &directory)
         {"CR LF, last line without end", "P time_limit 900\r\nF mail mesh.med DC 20"},
         {"mixed", "P time_limit 900\nF mail mesh.med DC 20\r\n"},
         {"empty value before CR LF", "P time_limit 900\r\nF mail mesh.med DC 20\r\nA args \r\n"},
+        // Notepad saves UTF-8 with a byte-order mark.
+        {"byte-order mark", "\xEF\xBB\xBFP time_limit 900\r\nF mail mesh.med DC 20\r\n"},
     };
     for (const auto &lineEndCase : cases) {
         currentCase = std::string("reading line ends: ") + lineEndCase.name;
@@ -250,9 +255,302 @@ void exportFileUnicodePath(const std::wstring &directory)
     checkStudy(back, {{"time_limit", "60"}}, {});
 }
 
-// ---------------------------------------------------------------- version scan
+// ---------------------------------------------------------------- saving a study
 
-void makeDirectory(const std::wstring &path) { CreateDirectoryW(path.c_str(), nullptr); }
+const std::string oldStudy = "P version 14.6\r\nF comm old.comm D 1\r\n";
+const std::string newStudy = "P version 15.4\r\nF comm new.comm D 1\r\n";
+
+bool saveNewStudy(const std::wstring &path)
+{
+    return ExportFile({std::make_shared<AsterFile>("comm", "new.comm", "D", 1)},
+                      {std::make_shared<AsterParameter>("version", "15.4")})
+        .write(utf8(path));
+}
+
+unsigned long linkCount(const std::wstring &path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return information.nNumberOfLinks;
+}
+
+void savingHardLinkedStudy(const std::wstring &directory)
+{
+    currentCase = "saving a study with two names";
+    const std::wstring folder = directory + L"\\links";
+    makeDirectory(folder);
+    writeBytes(folder + L"\\study.export", oldStudy);
+    CHECK(CreateHardLinkW((folder + L"\\other.export").c_str(), (folder + L"\\study.export").c_str(), nullptr));
+    CHECK(saveNewStudy(folder + L"\\study.export"));
+    CHECK_EQ(readBytes(folder + L"\\other.export"), newStudy);
+    CHECK_EQ(linkCount(folder + L"\\study.export"), 2ul);
+    CHECK_EQ(directoryNames(folder), (std::set<std::wstring>{L"other.export", L"study.export"}));
+}
+
+// The temporary name adds 13 characters: beyond the longest name, or beyond
+// the path limit, the study is written in place.
+void savingLongNames(const std::wstring &directory)
+{
+    struct LongCase
+    {
+        const char *name;
+        std::size_t nameLength; // of the study's name, ".export" included
+        std::size_t pathLength; // of the whole path; 0: whatever it comes to
+    };
+    const LongCase cases[] = {
+        {"name of 255 characters", 255, 0},
+        {"name of 250 characters", 250, 0},
+        {"path one short of the path limit", 40, MAX_PATH - 1},
+        {"path a few short of the path limit", 40, MAX_PATH - 6},
+    };
+    int index = 0;
+    for (const auto &longCase : cases) {
+        for (const bool exists : {true, false}) {
+            currentCase = std::string("saving at a long path: ") + longCase.name + (exists ? ", existing" : ", new");
+            std::wstring folder = directory + L"\\long" + std::to_wstring(index++);
+            if (longCase.pathLength) {
+                const std::size_t fill = longCase.pathLength - folder.size() - 2 - longCase.nameLength;
+                folder += L"\\" + std::wstring(fill, L'p');
+            }
+            makeDirectory(folder.substr(0, folder.find(L"\\", directory.size() + 1)));
+            makeDirectory(folder);
+            const std::wstring path = folder + L"\\" + std::wstring(longCase.nameLength - 7, L's') + L".export";
+            if (longCase.pathLength)
+                CHECK_EQ(path.size(), longCase.pathLength);
+            if (exists)
+                writeBytes(path, oldStudy);
+            CHECK(saveNewStudy(path));
+            CHECK_EQ(readBytes(path), newStudy);
+            CHECK_EQ(directoryNames(folder).size(), std::size_t(1));
+        }
+    }
+}
+
+// Another program holds the study open while it is saved.
+void savingHeldStudy(const std::wstring &directory)
+{
+    struct HeldCase
+    {
+        const char *name;
+        const wchar_t *sharing; // what the holder lets others do: r, w, d; - for nothing
+        bool saved;
+    };
+    const HeldCase cases[] = {
+        {"held open without delete sharing", L"rw", true},
+        {"held open with every sharing", L"rwd", true},
+        {"held open for reading only", L"r", false},
+        {"held open sharing nothing", L"-", false},
+    };
+    const std::wstring helper = ownDirectory() + L"\\hold_file_helper.exe";
+    int index = 0;
+    for (const auto &heldCase : cases) {
+        currentCase = std::string("saving a study ") + heldCase.name;
+        const std::wstring folder = directory + L"\\held" + std::to_wstring(index);
+        makeDirectory(folder);
+        const std::wstring path = folder + L"\\study.export";
+        writeBytes(path, oldStudy);
+
+        const std::wstring events = L"tarvik-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(index++);
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (events + L"-ready").c_str());
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, (events + L"-release").c_str());
+        std::wstring commandLine = L"\"" + helper + L"\" \"" + path + L"\" " + heldCase.sharing + L" " + events +
+                                   L"-ready " + events + L"-release";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        const bool started = CreateProcessW(helper.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                            nullptr, &startup, &info);
+        CHECK(started);
+        if (started) {
+            CloseHandle(info.hThread);
+            HANDLE waits[] = {ready, info.hProcess};
+            CHECK_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), DWORD(WAIT_OBJECT_0));
+            // Opening such a study says that it could not be read.
+            const bool readable = std::wstring(heldCase.sharing).find(L'r') != std::wstring::npos;
+            CHECK(ExportFile(utf8(path)).getReadState()
+                  == (readable ? ExportFile::ReadState::Study : ExportFile::ReadState::Unreadable));
+            CHECK_EQ(saveNewStudy(path), heldCase.saved);
+            SetEvent(release);
+            CHECK_EQ(WaitForSingleObject(info.hProcess, 30000), DWORD(WAIT_OBJECT_0));
+            DWORD code = 1;
+            GetExitCodeProcess(info.hProcess, &code);
+            CHECK_EQ(code, 0ul);
+            CloseHandle(info.hProcess);
+        }
+        CloseHandle(ready);
+        CloseHandle(release);
+        CHECK_EQ(readBytes(path), heldCase.saved ? newStudy : oldStudy);
+        CHECK_EQ(directoryNames(folder), std::set<std::wstring>{L"study.export"});
+    }
+}
+
+// The file calls a save makes, recorded by pointing this program's own import
+// table entries (the model and the platform core are linked into it) at
+// recorders that pass each call on.
+struct FileCall
+{
+    std::string function;
+    std::wstring path;   // CreateFileW: the file; ReplaceFileW, MoveFileExW: the new content's file
+    std::wstring target; // ReplaceFileW, MoveFileExW: the name it takes
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+std::vector<FileCall> fileCalls;
+bool recordingFileCalls = false;
+
+decltype(&CreateFileW) realCreateFileW = nullptr;
+decltype(&FlushFileBuffers) realFlushFileBuffers = nullptr;
+decltype(&CloseHandle) realCloseHandle = nullptr;
+decltype(&ReplaceFileW) realReplaceFileW = nullptr;
+decltype(&MoveFileExW) realMoveFileExW = nullptr;
+
+void recordCall(const FileCall &call)
+{
+    if (recordingFileCalls)
+        fileCalls.push_back(call);
+}
+
+HANDLE WINAPI recordCreateFileW(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    const HANDLE handle = realCreateFileW(name, access, sharing, security, disposition, flags, templateFile);
+    recordCall({"CreateFileW", name, {}, handle});
+    return handle;
+}
+
+BOOL WINAPI recordFlushFileBuffers(HANDLE handle)
+{
+    recordCall({"FlushFileBuffers", {}, {}, handle});
+    return realFlushFileBuffers(handle);
+}
+
+BOOL WINAPI recordCloseHandle(HANDLE handle)
+{
+    recordCall({"CloseHandle", {}, {}, handle});
+    return realCloseHandle(handle);
+}
+
+BOOL WINAPI recordReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                               LPVOID reserved)
+{
+    recordCall({"ReplaceFileW", replacement, replaced, INVALID_HANDLE_VALUE});
+    return realReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+BOOL WINAPI recordMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    recordCall({"MoveFileExW", from, to ? to : L"", INVALID_HANDLE_VALUE});
+    return realMoveFileExW(from, to, flags);
+}
+
+template <typename Function>
+bool hookImport(const char *function, Function recorder, Function &real)
+{
+    auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto *module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); module->Name;
+         ++module) {
+        if (lstrcmpiA(reinterpret_cast<const char *>(base + module->Name), "kernel32.dll") != 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->OriginalFirstThunk);
+        auto *addresses = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto *byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char *>(byName->Name), function) != 0)
+                continue;
+            DWORD protection = 0;
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), PAGE_READWRITE, &protection);
+            real = reinterpret_cast<Function>(addresses->u1.Function);
+            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(recorder);
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The new content must be on the disk before it takes the study's place: a
+// crash or a power loss must never leave an empty study.
+void savingFlushesFirst(const std::wstring &directory)
+{
+    currentCase = "recording the file calls of a save";
+    const bool hooked = hookImport("CreateFileW", &recordCreateFileW, realCreateFileW)
+                        && hookImport("FlushFileBuffers", &recordFlushFileBuffers, realFlushFileBuffers)
+                        && hookImport("CloseHandle", &recordCloseHandle, realCloseHandle)
+                        && hookImport("ReplaceFileW", &recordReplaceFileW, realReplaceFileW)
+                        && hookImport("MoveFileExW", &recordMoveFileExW, realMoveFileExW);
+    CHECK(hooked);
+    if (!hooked)
+        return;
+
+    struct FlushCase
+    {
+        const char *name;
+        bool exists;
+        bool linked; // a second name: written in place
+    };
+    const FlushCase cases[] = {
+        {"new study", false, false},
+        {"existing study", true, false},
+        {"study with two names, written in place", true, true},
+    };
+    int index = 0;
+    for (const auto &flushCase : cases) {
+        currentCase = std::string("flushing before replacing: ") + flushCase.name;
+        const std::wstring folder = directory + L"\\flush" + std::to_wstring(index++);
+        makeDirectory(folder);
+        const std::wstring path = folder + L"\\study.export";
+        if (flushCase.exists)
+            writeBytes(path, oldStudy);
+        if (flushCase.linked)
+            CreateHardLinkW((folder + L"\\other.export").c_str(), path.c_str(), nullptr);
+
+        fileCalls.clear();
+        recordingFileCalls = true;
+        CHECK(saveNewStudy(path));
+        recordingFileCalls = false;
+        CHECK_EQ(readBytes(path), newStudy);
+
+        // Each file written: the flush of its handle must come before that handle is closed.
+        std::size_t replacing = fileCalls.size();
+        std::wstring replacement;
+        for (std::size_t i = 0; i < fileCalls.size(); ++i) {
+            if (fileCalls[i].function == "ReplaceFileW" || fileCalls[i].function == "MoveFileExW") {
+                replacing = i;
+                replacement = fileCalls[i].path;
+                CHECK(fileCalls[i].target == path);
+            }
+        }
+        CHECK_EQ(replacing == fileCalls.size(), flushCase.linked);
+        const std::wstring written = flushCase.linked ? path : replacement;
+        bool flushed = false;
+        for (std::size_t open = 0; open < replacing && !flushed; ++open) {
+            if (fileCalls[open].function != "CreateFileW" || fileCalls[open].path != written
+                || fileCalls[open].handle == INVALID_HANDLE_VALUE)
+                continue;
+            for (std::size_t i = open + 1; i < replacing; ++i) {
+                if (fileCalls[i].handle != fileCalls[open].handle)
+                    continue;
+                if (fileCalls[i].function == "CloseHandle")
+                    break;
+                if (fileCalls[i].function == "FlushFileBuffers")
+                    flushed = true;
+            }
+        }
+        CHECK(flushed);
+    }
+}
+
+// ---------------------------------------------------------------- version scan
 
 void versionScan(const std::wstring &directory)
 {
@@ -695,6 +993,10 @@ int main()
 
     exportFileWrittenAndRead(directory);
     exportFileUnicodePath(directory);
+    savingHardLinkedStudy(directory);
+    savingLongNames(directory);
+    savingHeldStudy(directory);
+    savingFlushesFirst(directory);
     versionScan(directory);
     runScriptArgument(directory);
     processNames();
