@@ -1,11 +1,12 @@
 #include "Processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <sstream>
 
 namespace platform {
@@ -28,14 +29,39 @@ std::uint32_t pidOfEntry(const char *name)
     return static_cast<std::uint32_t>(value);
 }
 
+// The whole of /proc/<pid>/<name>; false when it cannot be read. Plain reads:
+// a process that ends while its file is read fails the read (ESRCH), which a
+// file stream would throw out of.
+bool readProcFile(std::uint32_t pid, const char *name, std::string &content)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    content.clear();
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got > 0) {
+            content.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 // The parent id from /proc/<pid>/stat. The command name in parentheses may
 // itself hold blanks and ')', so the fields are read after the last ')'.
 bool readParentPid(std::uint32_t pid, std::uint32_t &parent)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    if (!in)
+    std::string stat;
+    if (!readProcFile(pid, "stat", stat))
         return false;
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string::size_type close = stat.rfind(')');
     if (close == std::string::npos)
         return false;
@@ -72,14 +98,10 @@ std::vector<ProcessEntry> processSnapshot()
 
 std::string processBaseName(std::uint32_t pid)
 {
-    if (pid == 0)
+    std::string comm;
+    if (pid == 0 || !readProcFile(pid, "comm", comm))
         return {};
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    if (!in)
-        return {};
-    std::string name;
-    std::getline(in, name);
-    return name;
+    return comm.substr(0, comm.find('\n'));
 }
 
 void terminateProcess(std::uint32_t pid)
