@@ -66,7 +66,11 @@ private slots:
     void abortSelection_data();
     void abortSelection();
     void killEndsWholeTreeDeepestFirst();
+    void killEndsEverythingTheRunStarted_data();
+    void killEndsEverythingTheRunStarted();
+    void abortThenKillWithGrandchild();
     void runEndingWhileAbortBoxIsOpen();
+    void whatTheScriptLeavesEndsWithIt();
     void killRunEndsTreeAndRemovesFile();
 
     void runRequestNeedsSavedStudy();
@@ -79,7 +83,11 @@ private:
     // A run panel alone, with a solver in a temporary directory.
     void makePanel();
     // The main window, with a solver laid beside the test program for the version scan.
-    void makeWindow();
+    void makeWindow(bool withSolver = true);
+    // Yes to Kill's question; true once the run is over and nothing of it runs.
+    bool killAndWait();
+    // Nothing of the solver still runs; lists what does otherwise.
+    void checkNothingLeft();
     QString output() const { return run->messageTextEdit->toPlainText(); }
     // Starts a run on a small export file (runExport) in the work directory;
     // true once the named processes run.
@@ -131,14 +139,28 @@ void TestRun::makePanel()
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
 }
 
-void TestRun::makeWindow()
+void TestRun::makeWindow(bool withSolver)
 {
-    solver = std::make_unique<TestSolver>(QCoreApplication::applicationDirPath() + "/../14.6");
+    if (withSolver)
+        solver = std::make_unique<TestSolver>(QCoreApplication::applicationDirPath() + "/../14.6");
     window = std::make_unique<MainWindow>();
     run = window->getRunLayout();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QVERIFY(!window->getParametersLayout()->getRunScript().empty());
+    QCOMPARE(window->getParametersLayout()->getRunScript().empty(), !withSolver);
+}
+
+bool TestRun::killAndWait()
+{
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->killButton, Qt::LeftButton);
+    return QTest::qWaitFor([this] { return !run->isRunning(); }, runTimeout);
+}
+
+void TestRun::checkNothingLeft()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(solver->running().isEmpty(), qPrintable(solver->running().join(", ")),
+                              runTimeout);
 }
 
 bool TestRun::startRun(const QString &body, const Names &names)
@@ -393,12 +415,79 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     QVERIFY(!QFile::exists(runExport));
 }
 
+void TestRun::killEndsEverythingTheRunStarted_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("recorded"); // Kill once the script recorded this many pids
+    QTest::addColumn<QString>("running"); // and a process of this name runs, if any
+
+    // It starts children as fast as it can, some of them with children of their own.
+    const QString spawner = "i=0\n"
+                            "while [ $i -lt 150 ]; do\n"
+                            "  spawn W$i python.exe\n"
+                            "  parent N$i worker C$i tee.exe\n"
+                            "  i=$((i+1))\n"
+                            "done\n"
+                            "wait";
+    QTest::newRow("keeps starting children, Kill at once") << spawner << 0 << "";
+    QTest::newRow("keeps starting children, Kill after 10") << spawner << 10 << "";
+    QTest::newRow("keeps starting children, Kill after 100") << spawner << 100 << "";
+    // Killed while tee.exe runs, the script must not get to start python.exe.
+    QTest::newRow("tee.exe then python.exe")
+        << "\"$BIN/tee.exe\" 0.3; \"$BIN/python.exe\" 100" << 0 << "tee.exe";
+    QTest::newRow("child in a process group of its own")
+        << "detach P1 python.exe\nspawn T1 tee.exe\nwait" << 2 << "";
+    QTest::newRow("child whose parent has ended")
+        << "orphan P1 python.exe\nspawn T1 tee.exe\nwait" << 2 << "";
+}
+
+void TestRun::killEndsEverythingTheRunStarted()
+{
+    QFETCH(QString, body);
+    QFETCH(int, recorded);
+    QFETCH(QString, running);
+    makePanel();
+    QVERIFY(startRun(body));
+    QVERIFY(QTest::qWaitFor([&] { return solver->pids().size() >= recorded; }, runTimeout));
+    if (!running.isEmpty()) {
+        QVERIFY(QTest::qWaitFor(
+            [&] { return solver->running().filter(QRegularExpression(" " + running + "$")).size() == 1; },
+            runTimeout));
+    }
+
+    QVERIFY(killAndWait());
+    checkIdle();
+    QVERIFY(!QFile::exists(runExport));
+    checkNothingLeft();
+}
+
+void TestRun::abortThenKillWithGrandchild()
+{
+    makePanel();
+    const Names names{{"P1", "python.exe"}, {"Q1", "worker"}, {"T1", "tee.exe"}};
+    QVERIFY(startRun("parent P1 python.exe Q1 worker\nspawn T1 tee.exe\nwait", names));
+    const QMap<QString, qint64> pids = solver->pids();
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QTRY_VERIFY(!TestSolver::isAlive(pids.value("P1")));
+    // The python's child lives on without its parent, out of the walk's reach.
+    QVERIFY(TestSolver::isAlive(pids.value("Q1")));
+    QVERIFY(TestSolver::isAlive(pids.value("T1")));
+    checkRunning(false);
+
+    QVERIFY(killAndWait());
+    checkIdle();
+    checkNothingLeft();
+}
+
 void TestRun::runEndingWhileAbortBoxIsOpen()
 {
     makePanel();
-    // The script ends on its own once "go" exists, leaving its children behind.
+    // The script ends on its own once "go" exists, leaving behind children
+    // that left its process group.
     const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
-    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\n"
+    QVERIFY(startRun("detach P1 python.exe\ndetach T1 tee.exe\n"
                      "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done",
                      names));
     answerer->expect([this](QWidget *box) {
@@ -413,6 +502,20 @@ void TestRun::runEndingWhileAbortBoxIsOpen()
     QTest::qWait(100);
     for (qint64 pid : solver->pids())
         QVERIFY(TestSolver::isAlive(pid));
+}
+
+void TestRun::whatTheScriptLeavesEndsWithIt()
+{
+    makePanel();
+    const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}, {"W1", "worker"}, {"C1", "python.exe"}};
+    QVERIFY(startRun("spawn P1 python.exe\nspawn T1 tee.exe\nparent W1 worker C1 python.exe\n"
+                     "while [ ! -e \"$BIN/go\" ]; do sleep 0.02; done",
+                     names));
+    QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QVERIFY(!QFile::exists(runExport));
+    checkNothingLeft();
 }
 
 void TestRun::killRunEndsTreeAndRemovesFile()
