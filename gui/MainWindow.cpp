@@ -114,11 +114,25 @@ void MainWindow::handleAbout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const bool accepted = closeStudy();
-    // The window goes: a run left going would outlive it with its temporary file.
-    if (accepted)
-        runLayout->killRun();
-    event->setAccepted(accepted);
+    // A run would outlive the window, so the window goes only with the run;
+    // this holds for an emptied study too.
+    event->setAccepted(runLayout->isRunning() ? closeWindowDuringRun() : closeStudy());
+}
+
+bool MainWindow::closeWindowDuringRun()
+{
+    bool agreed =
+        askQuestion(tr("Study is running\n\nClose study anyway ?"), QMessageBox::Critical) == QMessageBox::Yes;
+    // A run that ended while the question was open needs no second answer.
+    if (agreed && runLayout->isRunning())
+        agreed = runLayout->askAbort();
+    if (!agreed) {
+        showStatus(tr("operation aborted"));
+        return false;
+    }
+    runLayout->killRun();
+    showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is closed"));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

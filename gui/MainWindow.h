@@ -55,6 +55,8 @@ private:
     void saveStudy();
     int askQuestion(const QString &text, QMessageBox::Icon icon);
     bool closeStudy();
+    // Closing the window while a run goes on: both questions, then the whole run ends.
+    bool closeWindowDuringRun();
 
 private slots:
     void handleNew();

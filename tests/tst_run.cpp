@@ -11,8 +11,11 @@
 #include "RunLayout.h"
 #include "TestSolver.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -77,7 +80,8 @@ private slots:
     void runRequestWritesTemporaryStudyBesideIt();
     void runRequestRefused_data();
     void runRequestRefused();
-    void closingWindowDuringRunEndsEverything();
+    void closingWindowDuringRun_data();
+    void closingWindowDuringRun();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
@@ -614,31 +618,88 @@ void TestRun::runRequestRefused()
     QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
 }
 
-void TestRun::closingWindowDuringRunEndsEverything()
+void TestRun::closingWindowDuringRun_data()
 {
+    QTest::addColumn<bool>("emptied"); // New, answered Yes then No, before the close
+    // QMessageBox::Yes or No, in order; 0: the run ends while the box is open, then Yes.
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("closed");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("No") << false << QList<int>{no} << false;
+    QTest::newRow("run ended meanwhile, Yes") << false << QList<int>{0} << true;
+    QTest::newRow("Yes, then No") << false << QList<int>{yes, no} << false;
+    QTest::newRow("Yes, then Yes") << false << QList<int>{yes, yes} << true;
+    QTest::newRow("emptied study, No") << true << QList<int>{no} << false;
+    QTest::newRow("emptied study, Yes, then Yes") << true << QList<int>{yes, yes} << true;
+}
+
+void TestRun::closingWindowDuringRun()
+{
+    QFETCH(bool, emptied);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, closed);
     makeWindow();
-    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    const QString study = work->path() + "/study.export";
+    window->getExportFileLayout()->setPath(study);
+    // A grandchild whose parent has ended, which no walk of the tree reaches.
     solver->setScript("echo \"R $$\" >> \"$PIDS\"\n"
-                      "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\nwait");
+                      "parent P1 python.exe Q1 python.exe\nspawn T1 tee.exe\norphan O1 worker\nwait");
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     checkRunning();
-    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", "run_aster.bat"}, {"P1", "python.exe"},
-                                            {"Q1", "python.exe"}, {"T1", "tee.exe"}}),
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", "run_aster.bat"}, {"P1", "python.exe"}, {"Q1", "python.exe"},
+                                            {"T1", "tee.exe"}, {"O1", "worker"}}),
                              runTimeout);
     QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+    if (emptied) {
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        answerer->expect(ModalAnswerer::click(QMessageBox::No));
+        for (QAction *action : window->menuBar()->actions().at(0)->menu()->actions()) {
+            if (action->text() == "&New")
+                action->trigger();
+        }
+        QCOMPARE(answerer->seen().size(), 2);
+        QCOMPARE(window->getExportFileLayout()->getText(), QString());
+        QVERIFY(run->isRunning());
+    }
+    const int before = answerer->seen().size();
 
-    // Close anyway, and decline the offered Abort: the window still ends the run.
-    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
-    answerer->expect(ModalAnswerer::click(QMessageBox::No));
-    QVERIFY(window->close());
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(0).text, QString("Study is running\n\nClose study anyway ?"));
-    QCOMPARE(answerer->seen().at(1).text, QString("Kill all python aster processes ?"));
+    for (int answer : answers) {
+        if (answer != 0) {
+            answerer->expect(ModalAnswerer::click(QMessageBox::StandardButton(answer)));
+            continue;
+        }
+        answerer->expect([this](QWidget *box) {
+            solver->killLeftovers();
+            QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+            ModalAnswerer::click(QMessageBox::Yes)(box);
+        });
+    }
+    QCOMPARE(window->close(), closed);
+    QCOMPARE(answerer->seen().size() - before, answers.size());
+    QCOMPARE(answerer->seen().at(before).text, QString("Study is running\n\nClose study anyway ?"));
+    QCOMPARE(answerer->seen().at(before).icon, QMessageBox::Critical);
+    if (answers.size() > 1) {
+        QCOMPARE(answerer->seen().at(before + 1).text, QString("Kill all python aster processes ?"));
+        QCOMPARE(answerer->seen().at(before + 1).icon, QMessageBox::Warning);
+    }
+    QCOMPARE(window->isVisible(), !closed);
 
-    QVERIFY(!run->isRunning());
-    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
-    for (qint64 pid : solver->pids())
-        QTRY_VERIFY(!TestSolver::isAlive(pid));
+    if (closed) {
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 "Study " + (emptied ? QString() : QDir::toNativeSeparators(study)) + " is closed");
+        QVERIFY(!run->isRunning());
+        QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+        checkNothingLeft();
+    } else {
+        QCOMPARE(window->statusBar()->currentMessage(), QString("operation aborted"));
+        checkRunning();
+        QTest::qWait(100);
+        for (qint64 pid : solver->pids())
+            QVERIFY(TestSolver::isAlive(pid));
+        QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+    }
 }
 
 TARVIK_TEST_MAIN(TestRun)
