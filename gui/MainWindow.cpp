@@ -292,6 +292,12 @@ void MainWindow::handleRun()
         showStatus(tr("Study should be saved before to run"));
         return;
     }
+    const std::string runScript = parametersLayout->getRunScript();
+    if (runScript.empty()) {
+        showStatus(tr("No Code_Aster version found in ")
+                   + QString::fromStdString(versionsDirectory(QCoreApplication::applicationDirPath())));
+        return;
+    }
     const QString dir = exportFileLayout->getDir();
     const QString fileTemplate = dir + "/XXXXXX.export";
     // The run script reads its argument through cmd.exe, which would expand or
@@ -316,6 +322,11 @@ void MainWindow::handleRun()
         showStatus(tr("Cannot write temporary export file ") + runExportPath);
         return;
     }
-    runLayout->setRunScript(parametersLayout->getRunScript());
+    runLayout->setRunScript(runScript);
     runLayout->start(runExportPath);
+    if (!runLayout->isRunning()) {
+        const QString script = QString::fromStdString(runScript);
+        showStatus(tr("Run script ") + script
+                   + (QFileInfo::exists(script) ? tr(" cannot be started") : tr(" does not exist")));
+    }
 }

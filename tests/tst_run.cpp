@@ -80,6 +80,8 @@ private slots:
     void runRequestWritesTemporaryStudyBesideIt();
     void runRequestRefused_data();
     void runRequestRefused();
+    void runThatCannotStartSaysSo_data();
+    void runThatCannotStartSaysSo();
     void closingWindowDuringRun_data();
     void closingWindowDuringRun();
 
@@ -616,6 +618,38 @@ void TestRun::runRequestRefused()
     QVERIFY(QDir(studyDir).entryList(QDir::Files).isEmpty());
     QTest::qWait(100);
     QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
+}
+
+void TestRun::runThatCannotStartSaysSo_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("status"); // %1: the versions directory, %2: the run script
+
+    QTest::newRow("no version") << "no version" << "No Code_Aster version found in %1";
+    QTest::newRow("run script missing") << "missing" << "Run script %2 does not exist";
+    QTest::newRow("run script not executable") << "not executable" << "Run script %2 cannot be started";
+}
+
+void TestRun::runThatCannotStartSaysSo()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, status);
+    makeWindow(problem != "no version");
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    QString script;
+    if (solver) {
+        script = QDir::toNativeSeparators(solver->runScript());
+        if (problem == "missing")
+            QVERIFY(QFile::remove(solver->runScript()));
+        else
+            QVERIFY(QFile::setPermissions(solver->runScript(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString versions = QDir::toNativeSeparators(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
+
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), status.replace("%1", versions).replace("%2", script));
+    checkIdle();
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
 }
 
 void TestRun::closingWindowDuringRun_data()
