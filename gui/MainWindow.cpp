@@ -114,11 +114,25 @@ void MainWindow::handleAbout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const bool accepted = closeStudy();
-    // The window goes: a run left going would outlive it with its temporary file.
-    if (accepted)
-        runLayout->killRun();
-    event->setAccepted(accepted);
+    // A run would outlive the window, so the window goes only with the run;
+    // this holds for an emptied study too.
+    event->setAccepted(runLayout->isRunning() ? closeWindowDuringRun() : closeStudy());
+}
+
+bool MainWindow::closeWindowDuringRun()
+{
+    bool agreed =
+        askQuestion(tr("Study is running\n\nClose study anyway ?"), QMessageBox::Critical) == QMessageBox::Yes;
+    // A run that ended while the question was open needs no second answer.
+    if (agreed && runLayout->isRunning())
+        agreed = runLayout->askAbort();
+    if (!agreed) {
+        showStatus(tr("operation aborted"));
+        return false;
+    }
+    runLayout->killRun();
+    showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is closed"));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -306,6 +320,12 @@ void MainWindow::handleRun()
         showStatus(tr("Study should be saved before to run"));
         return;
     }
+    const std::string runScript = parametersLayout->getRunScript();
+    if (runScript.empty()) {
+        showStatus(tr("No Code_Aster version found in ")
+                   + QString::fromStdString(versionsDirectory(QCoreApplication::applicationDirPath())));
+        return;
+    }
     const QString dir = exportFileLayout->getDir();
     const QString fileTemplate = dir + "/XXXXXX.export";
     // The run script reads its argument through cmd.exe, which would expand or
@@ -330,6 +350,11 @@ void MainWindow::handleRun()
         showStatus(tr("Cannot write temporary export file ") + runExportPath);
         return;
     }
-    runLayout->setRunScript(parametersLayout->getRunScript());
+    runLayout->setRunScript(runScript);
     runLayout->start(runExportPath);
+    if (!runLayout->isRunning()) {
+        const QString script = QString::fromStdString(runScript);
+        showStatus(tr("Run script ") + script
+                   + (QFileInfo::exists(script) ? tr(" cannot be started") : tr(" does not exist")));
+    }
 }

@@ -59,6 +59,8 @@ private:
     // Finishes an edit still in progress, so that what is written is what the
     // window shows once the user moves on.
     void finishEditing();
+    // Closing the window while a run goes on: both questions, then the whole run ends.
+    bool closeWindowDuringRun();
 
 private slots:
     void handleNew();

@@ -87,7 +87,9 @@ void TestSolver::setScript(const QString &body)
         "BIN=%1\n"
         "PIDS=%2\n"
         "spawn() { \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
-        "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n")
+        "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n"
+        "detach() { setsid \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
+        "orphan() { ( \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\" ); }\n")
         .arg(shellQuoted(bin), shellQuoted(pidFile()));
     writeExecutable(runScript(), header + body + QLatin1Char('\n'));
 }
@@ -129,28 +131,45 @@ bool TestSolver::isAlive(qint64 pid)
     return state != "Z" && state != "X";
 }
 
-void TestSolver::killLeftovers() const
+QList<qint64> TestSolver::processes() const
 {
     // Every process started from this installation names it on its command line.
     const QByteArray marker = dir.toLocal8Bit();
-    QList<qint64> killed;
+    QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid <= 1)
-            continue;
-        if (readProcFile(pid, "cmdline").contains(marker)) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            killed << pid;
-        }
+        if (ok && pid > 1 && readProcFile(pid, "cmdline").contains(marker))
+            found << pid;
     }
-    for (int i = 0; i < 100; ++i) {
+    return found;
+}
+
+QStringList TestSolver::running() const
+{
+    QStringList alive;
+    for (qint64 pid : processes()) {
+        if (isAlive(pid))
+            alive << QString::number(pid) + QLatin1Char(' ')
+                         + QString::fromLocal8Bit(readProcFile(pid, "comm").trimmed());
+    }
+    return alive;
+}
+
+void TestSolver::killLeftovers() const
+{
+    // In rounds, since a process may start another just before it is killed.
+    for (int round = 0; round < 100; ++round) {
         bool any = false;
-        for (qint64 pid : killed)
-            any = any || isAlive(pid);
+        for (qint64 pid : processes()) {
+            if (isAlive(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                any = true;
+            }
+        }
         if (!any)
-            break;
+            return;
         QThread::msleep(20);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // A stand-in solver installation for tests: a version directory holding
 // bin/run_aster.bat, an executable POSIX shell script whose body the test
@@ -13,8 +14,12 @@
 //   parent LABEL NAME [CLABEL CNAME]...
 //                      starts a process named NAME (python.exe or worker) that
 //                      starts sleeping children CNAME and waits for them
+//   detach LABEL NAME  like spawn, in a session and process group of its own
+//   orphan LABEL NAME  like spawn, from a subshell that ends at once, so its
+//                      parent has ended before anyone looks
 // Recorded pids are read back with pids(). Every process whose command line
-// names the version directory is killed by killLeftovers() and the destructor.
+// names the version directory is listed by running(), and killed by
+// killLeftovers() and the destructor.
 class TestSolver
 {
 public:
@@ -35,6 +40,8 @@ public:
     bool ready(const QMap<QString, QString> &labelNames) const;
 
     static bool isAlive(qint64 pid); // zombies count as gone
+    // The processes of this installation still running, as "pid name" texts.
+    QStringList running() const;
     void killLeftovers() const;
     // Removes the version directory too (for one laid beside the test program).
     void removeDirectory();
@@ -42,4 +49,5 @@ public:
 private:
     QString dir;
     QString pidFile() const;
+    QList<qint64> processes() const; // alive or not
 };

@@ -1,7 +1,8 @@
 // What behaves differently on Windows, checked on Windows (or under wine):
 // export files in text mode (CR LF) and at paths outside the ANSI code page,
-// the version scan's backslash joins, and the process layer on a real tree of
-// processes ("python.exe", "tee.exe") started for the purpose.
+// the version scan's backslash joins, and the process layer (the tree walk,
+// the Abort and Kill selections, creation times and the run's job object) on
+// real trees of processes ("python.exe", "tee.exe") started for the purpose.
 //
 // Plain C++ without Qt: prints one line per failure and "N passed, N failed".
 
@@ -10,7 +11,9 @@
 #include "AsterVersions.h"
 #include "CmdLine.h"
 #include "ExportFile.h"
+#include "ProcessTree.h"
 #include "Processes.h"
+#include "RunContainment.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -659,67 +663,27 @@ void runScriptArgument(const std::wstring &directory)
 
 // ---------------------------------------------------------------- process tree
 
-using Levels = std::vector<std::vector<std::uint32_t>>;
-
-// The level walk of Abort and Kill: level 0 is the root alone, level n+1 the
-// children of level n, one snapshot per pid, until a level has no children.
-Levels walkLevels(std::uint32_t root)
-{
-    Levels levels = {{root}};
-    while (levels.size() < 32) {
-        std::vector<std::uint32_t> next;
-        for (const std::uint32_t pid : levels.back()) {
-            for (const auto &entry : platform::processSnapshot()) {
-                if (entry.parentPid == pid)
-                    next.push_back(entry.pid);
-            }
-        }
-        if (next.empty())
-            break;
-        levels.push_back(next);
-    }
-    return levels;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
+// The selections of Abort and Kill on this system's processes: the very
+// functions the run panel calls.
 std::vector<std::uint32_t> selection(std::uint32_t root, bool abort)
 {
-    const Levels levels = walkLevels(root);
-    std::vector<std::uint32_t> result;
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        if (!abort) {
-            result.insert(result.end(), level->begin(), level->end());
-            continue;
-        }
-        int pythons = 0;
-        int tees = 0;
-        std::vector<std::uint32_t> candidates;
-        for (const std::uint32_t pid : *level) {
-            const std::string name = trimmed(platform::processBaseName(pid));
-            if (name == "python.exe") {
-                ++pythons;
-                candidates.push_back(pid);
-            } else if (name == "tee.exe") {
-                ++tees;
-            }
-        }
-        if (pythons > 0 && pythons == tees)
-            return candidates;
-    }
-    return result;
+    return platform::processTreePids(root, abort, "python.exe", "tee.exe");
+}
+
+std::size_t namedProcessesBelow(std::uint32_t root)
+{
+    std::size_t named = 0;
+    for (const auto &level : platform::processTreeLevels(root, platform::processSnapshot))
+        for (const auto &entry : level)
+            named += platform::processBaseName(entry.pid).empty() ? 0 : 1;
+    return named;
 }
 
 struct TreeProcess
 {
     std::uint32_t pid = 0;
     std::uint32_t parentPid = 0;
+    std::uint64_t creationTime = 0;
     int depth = 0;
     std::string name;
     HANDLE handle = nullptr;
@@ -731,7 +695,7 @@ std::vector<std::string> shapeNames(const std::string &shape)
     std::string name;
     for (const char c : shape + ",") {
         if (c == '(' || c == ')' || c == ',') {
-            if (!name.empty())
+            if (!name.empty() && name[0] != '*')
                 names.push_back(name);
             name.clear();
         } else {
@@ -741,19 +705,13 @@ std::vector<std::string> shapeNames(const std::string &shape)
     return names;
 }
 
-// A tree of helper processes below "solver.exe", all in one job that ends
-// whatever is left when the tree is closed.
+// A tree of helper processes below "solver.exe", started as a run is: created
+// suspended, put into the run's containment, then resumed.
 class RunningTree
 {
 public:
     RunningTree(const std::wstring &binDirectory, const std::string &shape)
     {
-        job = CreateJobObjectW(nullptr, nullptr);
-        if (job) {
-            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-        }
         const std::wstring program = binDirectory + L"\\solver.exe";
         std::wstring commandLine = L"\"" + program + L"\" \"" + wide(shape) + L"\"";
         STARTUPINFOW startup = {};
@@ -762,9 +720,7 @@ public:
         if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                             nullptr, &startup, &info))
             return;
-        if (job)
-            AssignProcessToJobObject(job, info.hProcess);
-        ResumeThread(info.hThread);
+        admitted = containment.admit(info.hProcess, info.hThread);
         CloseHandle(info.hThread);
         rootHandle = info.hProcess;
         root = info.dwProcessId;
@@ -772,13 +728,8 @@ public:
         // Wait until every process of the tree runs and can be named.
         const std::size_t expected = shapeNames(shape).size() + 1;
         for (int attempt = 0; attempt < 600; ++attempt) {
-            const Levels levels = walkLevels(root);
-            std::size_t named = 0;
-            for (const auto &level : levels)
-                for (const std::uint32_t pid : level)
-                    named += platform::processBaseName(pid).empty() ? 0 : 1;
-            if (named == expected) {
-                record(levels);
+            if (namedProcessesBelow(root) >= expected) {
+                record(platform::processTreeLevels(root, platform::processSnapshot));
                 return;
             }
             Sleep(50);
@@ -787,6 +738,7 @@ public:
 
     ~RunningTree()
     {
+        containment.terminate();
         for (auto &process : processes) {
             if (WaitForSingleObject(process.handle, 0) == WAIT_TIMEOUT)
                 TerminateProcess(process.handle, 99);
@@ -797,36 +749,51 @@ public:
                 TerminateProcess(rootHandle, 99);
             CloseHandle(rootHandle);
         }
-        if (job)
-            CloseHandle(job);
     }
 
     RunningTree(const RunningTree &) = delete;
     RunningTree &operator=(const RunningTree &) = delete;
 
+    // Kill as the run panel does it: the walk's selection, then the containment.
+    void kill()
+    {
+        for (const std::uint32_t pid : selection(root, false))
+            platform::terminateProcess(pid);
+        containment.terminate();
+    }
+
+    const TreeProcess *find(const std::string &name, int depth) const
+    {
+        for (const auto &process : processes) {
+            if (process.name == name && process.depth == depth)
+                return &process;
+        }
+        return nullptr;
+    }
+
     std::uint32_t root = 0;
+    bool admitted = false;
     std::vector<TreeProcess> processes;
 
 private:
-    void record(const Levels &levels)
+    void record(const platform::ProcessLevels &levels)
     {
-        std::map<std::uint32_t, std::uint32_t> parents;
-        for (const auto &entry : platform::processSnapshot())
-            parents[entry.pid] = entry.parentPid;
         for (std::size_t depth = 0; depth < levels.size(); ++depth) {
-            for (const std::uint32_t pid : levels[depth]) {
+            for (const auto &entry : levels[depth]) {
                 TreeProcess process;
-                process.pid = pid;
-                process.parentPid = parents[pid];
+                process.pid = entry.pid;
+                process.parentPid = entry.parentPid;
+                process.creationTime = entry.creationTime;
                 process.depth = static_cast<int>(depth);
-                process.name = platform::processBaseName(pid);
-                process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+                process.name = platform::processBaseName(entry.pid);
+                process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                             entry.pid);
                 processes.push_back(process);
             }
         }
     }
 
-    HANDLE job = nullptr;
+    platform::RunContainment containment;
     HANDLE rootHandle = nullptr;
 };
 
@@ -853,6 +820,8 @@ struct TreeCase
 
 void checkTreeShape(const RunningTree &tree, const TreeCase &treeCase)
 {
+    CHECK(tree.root != 0);
+    CHECK(tree.admitted);
     std::vector<std::string> expected = shapeNames(treeCase.shape);
     expected.push_back("solver.exe");
     std::vector<std::string> names;
@@ -867,7 +836,6 @@ void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Abort: ") + treeCase.name;
     RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
-    CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
     std::set<std::uint32_t> expected;
@@ -895,7 +863,6 @@ void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Kill: ") + treeCase.name;
     RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
-    CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
     const std::vector<std::uint32_t> chosen = selection(tree.root, false);
@@ -923,10 +890,89 @@ void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
     }
     CHECK(ordered);
 
-    for (const std::uint32_t pid : chosen)
-        platform::terminateProcess(pid);
+    // Creation times: known for every process of the tree, never before the parent's.
+    for (const auto &process : tree.processes) {
+        CHECK(process.creationTime != 0);
+        if (byPid.count(process.parentPid) && process.depth > 0)
+            CHECK(process.creationTime >= byPid[process.parentPid]->creationTime);
+    }
+
+    tree.kill();
     for (const auto &process : tree.processes)
         CHECK(endedWithZero(process));
+}
+
+// Processes whose parent has ended are out of the walk's reach; the run's job
+// still holds them.
+void killReachesOrphans(const std::wstring &binRoot)
+{
+    currentCase = "Kill after the parent of a subtree has ended";
+    RunningTree tree(binRoot + L"\\std", "python.exe(python.exe(tee.exe)),tee.exe");
+    checkTreeShape(tree, {"", L"std", "python.exe(python.exe(tee.exe)),tee.exe", -1});
+    const TreeProcess *middle = tree.find("python.exe", 1);
+    CHECK(middle != nullptr);
+    if (!middle)
+        return;
+    platform::terminateProcess(middle->pid);
+    CHECK(endedWithZero(*middle));
+    const std::vector<std::uint32_t> walked = selection(tree.root, false);
+    CHECK_EQ(walked.size(), std::size_t(2)); // the root and its tee.exe
+
+    tree.kill();
+    for (const auto &process : tree.processes)
+        CHECK(endedWithZero(process));
+}
+
+// A root that keeps starting children while it is killed.
+void killWhileStarting(const std::wstring &binRoot)
+{
+    for (const DWORD moment : {0, 100, 400}) {
+        currentCase = "Kill while the run keeps starting children, after " + std::to_string(moment) + " ms";
+        RunningTree tree(binRoot + L"\\spawn", "*spawned.exe");
+        CHECK(tree.admitted);
+        Sleep(moment);
+        tree.kill();
+        std::size_t left = 0;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            left = 0;
+            for (const auto &entry : platform::processSnapshot()) {
+                const std::string name = platform::processBaseName(entry.pid);
+                left += name == "spawned.exe" || name == "solver.exe" ? 1 : 0;
+            }
+            if (left == 0)
+                break;
+            Sleep(50);
+        }
+        CHECK_EQ(left, std::size_t(0));
+    }
+}
+
+// A parent id that outlives its process may name a later process that takes
+// the pid over; what is older than that process is none of its children.
+void staleParentIdsAreNoChildren(const std::wstring &binRoot)
+{
+    currentCase = "stale parent id naming a tree member";
+    RunningTree tree(binRoot + L"\\std", "python.exe,tee.exe");
+    const TreeProcess *python = tree.find("python.exe", 1);
+    CHECK(python != nullptr);
+    if (!python)
+        return;
+    // This program is older than the tree: let it claim the python as parent.
+    const platform::SnapshotSource doctored = [python] {
+        auto entries = platform::processSnapshot();
+        for (auto &entry : entries) {
+            if (entry.pid == GetCurrentProcessId())
+                entry.parentPid = python->pid;
+        }
+        return entries;
+    };
+    std::set<std::uint32_t> walked;
+    for (const auto &level : platform::processTreeLevels(tree.root, doctored))
+        for (const auto &entry : level)
+            walked.insert(entry.pid);
+    CHECK_EQ(walked.size(), std::size_t(3));
+    CHECK(walked.count(GetCurrentProcessId()) == 0);
+    tree.kill();
 }
 
 void processNames()
@@ -943,7 +989,7 @@ void processNames()
         unused += 4;
     CHECK_EQ(platform::processBaseName(unused), std::string());
     platform::terminateProcess(unused); // silently skipped
-    CHECK_EQ(walkLevels(unused).size(), std::size_t(1));
+    CHECK_EQ(platform::processTreeLevels(unused, platform::processSnapshot).size(), std::size_t(1));
 }
 
 void processTrees(const std::wstring &directory)
@@ -955,6 +1001,7 @@ void processTrees(const std::wstring &directory)
     const std::map<std::wstring, std::vector<std::wstring>> copies = {
         {L"std", {L"solver.exe", L"python.exe", L"tee.exe"}},
         {L"case", {L"solver.exe", L"Python.exe", L"tee.exe"}},
+        {L"spawn", {L"solver.exe", L"spawned.exe"}},
     };
     for (const auto &folder : copies) {
         makeDirectory(binRoot + L"\\" + folder.first);
@@ -977,6 +1024,9 @@ void processTrees(const std::wstring &directory)
         abortTree(binRoot, treeCase);
         killTree(binRoot, treeCase);
     }
+    killReachesOrphans(binRoot);
+    killWhileStarting(binRoot);
+    staleParentIdsAreNoChildren(binRoot);
 }
 
 } // namespace
