@@ -4,6 +4,7 @@
 #include "AsterTables.h"
 #include "ComboBoxWheelFilter.h"
 #include "FileUnitComboBox.h"
+#include "Paths.h"
 #include "SingleLineValidator.h"
 #include "UnitText.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -330,16 +330,8 @@ void FilesTableWidget::handleOpenFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    QString path = getPath(s);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).isRelative()) {
-        // Without a study directory a relative name leads nowhere; do not guess one.
-        if (studyDir.isEmpty())
-            return;
-        path = studyDir + "/" + path;
-    }
-    if (QFile::exists(path))
+    const QString path = paths::fileInStudy(getPath(s), studyDir);
+    if (!path.isEmpty() && QFile::exists(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -348,17 +340,10 @@ void FilesTableWidget::handleSelectFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
+    const QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
     if (path.isNull())
         return;
-    if (!studyDir.isEmpty()) {
-        QStringList parts = path.split("/", Qt::KeepEmptyParts, Qt::CaseSensitive);
-        const QString fileName = parts.takeLast();
-        // A file right in the study directory is entered by its bare name.
-        if (parts.join("/") == studyDir)
-            path = fileName;
-    }
-    setPath(s, path);
+    setPath(s, paths::nameInStudy(path, studyDir));
 }
 
 void FilesTableWidget::handleUpPushButton()

@@ -7,6 +7,7 @@
 #include "LastStudiesFile.h"
 #include "MenuBar.h"
 #include "ParametersLayout.h"
+#include "Paths.h"
 #include "RunLayout.h"
 
 #include "CmdLine.h"
@@ -160,7 +161,7 @@ bool MainWindow::checkFileName(const QString &path, bool mustExist)
         showStatus(tr("No file selected"));
         return false;
     }
-    if (!path.endsWith("export", Qt::CaseSensitive)) {
+    if (!paths::isExportName(path)) {
         showStatus(tr("Incorrect filename selected"));
         return false;
     }
@@ -305,12 +306,9 @@ void MainWindow::openCommandLineStudy(const QStringList &arguments)
     // Only the first argument after the program counts.
     if (arguments.size() < 2)
         return;
-    QString path = arguments.at(1);
-    if (!checkFileName(path, false))
-        return;
-    if (QFileInfo(path).isRelative())
-        path = QDir(QDir::currentPath()).absolutePath() + "/" + path;
-    openStudy(path);
+    const QString path = arguments.at(1);
+    if (checkFileName(path, false))
+        openStudy(paths::commandLineStudyPath(path, QDir::currentPath()));
 }
 
 void MainWindow::handleRun()
@@ -323,7 +321,7 @@ void MainWindow::handleRun()
     const std::string runScript = parametersLayout->getRunScript();
     if (runScript.empty()) {
         showStatus(tr("No Code_Aster version found in ")
-                   + QString::fromStdString(versionsDirectory(QCoreApplication::applicationDirPath())));
+                   + QString::fromStdString(paths::versionsDirectory(QCoreApplication::applicationDirPath())));
         return;
     }
     const QString dir = exportFileLayout->getDir();

@@ -3,31 +3,17 @@
 #include "AsterParameter.h"
 #include "AsterVersions.h"
 #include "ComboBoxWheelFilter.h"
+#include "CpuCount.h"
+#include "Paths.h"
 #include "SingleLineValidator.h"
 #include "ValueLineEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSizePolicy>
 #include <QString>
-#include <QStringList>
-
-#include <thread>
-
-int getCpuCount()
-{
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-std::string versionsDirectory(const QString &programDirectory)
-{
-    QStringList parts = programDirectory.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    parts.removeLast();
-    return QDir::toNativeSeparators(parts.join(QLatin1Char('/'))).toUtf8().toStdString();
-}
 
 namespace {
 
@@ -57,7 +43,7 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
     wheelFilter->watch(versionComboBox);
     addWidget(versionComboBox, 2, 1);
 
-    const AsterVersions versions(versionsDirectory(QCoreApplication::applicationDirPath()));
+    const AsterVersions versions(paths::versionsDirectory(QCoreApplication::applicationDirPath()));
     for (const std::string &name : versions.getNames())
         versionComboBox->addItem(QString::fromUtf8(name.c_str()));
     runScripts = versions.getRunScripts();

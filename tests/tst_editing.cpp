@@ -2,6 +2,7 @@
 
 #include "AsterFile.h"
 #include "AsterParameter.h"
+#include "CpuCount.h"
 #include "ExportFile.h"
 #include "FilesLayout.h"
 #include "FilesTableWidget.h"

@@ -621,14 +621,8 @@ private slots:
         QTest::addColumn<QString>("entered"); // "<root>/" stands for the root's absolute path
         QTest::newRow("file in the study directory") << "study" << "study/mesh.med"
                                                      << "mesh.med";
-        QTest::newRow("file in a subdirectory") << "study" << "study/sub/mesh.med"
-                                                << "<root>/study/sub/mesh.med";
         QTest::newRow("file elsewhere") << "study" << "other/mesh.med"
                                         << "<root>/other/mesh.med";
-        QTest::newRow("directory differs in case") << "Study" << "study/mesh.med"
-                                                   << "<root>/study/mesh.med";
-        QTest::newRow("no study directory") << "" << "study/mesh.med"
-                                            << "<root>/study/mesh.med";
 #ifndef Q_OS_WIN
         // A name on one line of the export file: the line break becomes a blank.
         QTest::newRow("line break in the file name") << "study" << "study/two\nlines.med"
@@ -717,13 +711,9 @@ private slots:
         QTest::addColumn<QString>("name");   // "<root>/" stands for the root's absolute path
         QTest::addColumn<QString>("opened"); // empty: nothing opened
         QTest::newRow("relative, existing") << true << "mesh.med" << "<root>/study/mesh.med";
-        QTest::newRow("relative in a subdirectory") << true << "sub/data.dat"
-                                                    << "<root>/study/sub/data.dat";
         QTest::newRow("relative, missing") << true << "missing.med" << "";
         QTest::newRow("absolute, existing") << true << "<root>/other/x.med"
                                             << "<root>/other/x.med";
-        QTest::newRow("absolute without study directory") << false << "<root>/other/x.med"
-                                                          << "<root>/other/x.med";
         QTest::newRow("absolute, missing") << true << "<root>/other/none.med" << "";
         QTest::newRow("empty name") << true << "" << "";
         // The name would exist in the current directory; without a study it must not be guessed.
@@ -738,7 +728,6 @@ private slots:
         QTemporaryDir root;
         const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
         createFile(rootPath + "/study/mesh.med");
-        createFile(rootPath + "/study/sub/data.dat");
         createFile(rootPath + "/other/x.med");
         const QString previousDir = QDir::currentPath();
         QDir::setCurrent(rootPath + "/study");

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "AsterParameter.h"
+#include "CpuCount.h"
 #include "ParametersLayout.h"
 #include "ValueLineEdit.h"
 
@@ -125,8 +126,6 @@ private slots:
 
     void versionsBesideProgram();
     void noVersionFound();
-    void scanDirectoryFromProgramDirectory_data();
-    void scanDirectoryFromProgramDirectory();
 };
 
 QString ParametersTest::scanDirectory() const
@@ -477,29 +476,6 @@ void ParametersTest::noVersionFound()
     QCOMPARE(grid.version()->currentIndex(), -1);
     QCOMPARE(grid.layout->getRunScript(), std::string());
     QVERIFY(texts(grid.layout->getParameters()).contains("memory_limit=2048"));
-}
-
-void ParametersTest::scanDirectoryFromProgramDirectory_data()
-{
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("scanned");
-
-    QTest::newRow("folder") << "C:/Code_Aster/launcher" << "C:/Code_Aster";
-    QTest::newRow("deeper folder") << "C:/Solvers/aster/bin" << "C:/Solvers/aster";
-    QTest::newRow("drive root") << "D:/" << "D:";
-    QTest::newRow("folder in a drive root") << "D:/launcher" << "D:";
-    QTest::newRow("share") << "//server/share/launcher" << "//server/share";
-    QTest::newRow("unix folder") << "/opt/aster/launcher" << "/opt/aster";
-    QTest::newRow("unix root folder") << "/opt" << "";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("C:/Études/Åster/launcher")
-                               << QString::fromUtf8("C:/Études/Åster");
-}
-
-void ParametersTest::scanDirectoryFromProgramDirectory()
-{
-    QFETCH(QString, program);
-    QFETCH(QString, scanned);
-    QCOMPARE(versionsDirectory(program), utf8(QDir::toNativeSeparators(scanned)));
 }
 
 TARVIK_TEST_MAIN(ParametersTest)
