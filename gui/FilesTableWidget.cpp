@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -85,7 +86,7 @@ RowCells newRowCells(ComboBoxWheelFilter *wheelFilter)
     auto *unitBox = new FileUnitComboBox();
     wheelFilter->watch(unitBox);
     unitBox->setEditable(true);
-    for (int unit : FilesTableWidget::unitChoices)
+    for (int unit : FilesTableWidget::unitChoices())
         unitBox->addItem(QString::number(unit));
     unitBox->setCurrentText("1");
     cells.unitBox = unitBox;
@@ -152,6 +153,18 @@ FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
 }
 
 FilesTableWidget::~FilesTableWidget() = default;
+
+const std::vector<int> &FilesTableWidget::unitChoices()
+{
+    // Made on first use: the type table is another file's constant.
+    static const std::vector<int> choices = [] {
+        std::set<int> units;
+        for (const auto &typeUnit : defaultUnits)
+            units.insert(typeUnit.second);
+        return std::vector<int>(units.begin(), units.end());
+    }();
+    return choices;
+}
 
 void FilesTableWidget::createContextMenu()
 {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class AsterFile;
 class ComboBoxWheelFilter;
@@ -20,8 +21,9 @@ public:
     explicit FilesTableWidget(QWidget *parent = nullptr);
     ~FilesTableWidget() override;
 
-    // Unit numbers offered by every row's unit box.
-    static constexpr int unitChoices[9] = {0, 1, 6, 19, 20, 29, 37, 38, 80};
+    // Unit numbers offered by every row's unit box: the default unit of each
+    // file type, once each, in ascending order.
+    static const std::vector<int> &unitChoices();
 
     void setupRow(int row);
     std::shared_ptr<AsterFile> getFile(int row) const;
