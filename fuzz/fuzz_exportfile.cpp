@@ -9,6 +9,7 @@
 #include "AsterParameter.h"
 #include "AsterTables.h"
 #include "ExportFile.h"
+#include "WhiteSpace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,17 +61,12 @@ void require(bool condition, const char *what)
     }
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::vector<std::string> words(const std::string &line)
 {
     std::vector<std::string> result;
     std::string word;
     for (const char c : line + ' ') {
-        if (isBlank(c)) {
+        if (isWhiteSpace(c)) {
             if (!word.empty())
                 result.push_back(word);
             word.clear();

@@ -1,6 +1,7 @@
 #include "ExportFile.h"
 
 #include "UnitText.h"
+#include "WhiteSpace.h"
 
 #include "SafeFile.h"
 
@@ -19,21 +20,16 @@ const char *const lineEnd = "\r\n";
 const char *const lineEnd = "\n";
 #endif
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Splits at runs of white space; a CR left by a CR LF line end is white space too.
 std::vector<std::string> splitWords(const std::string &line)
 {
     std::vector<std::string> words;
     std::size_t pos = 0;
     while (pos < line.size()) {
-        while (pos < line.size() && isSpace(line[pos]))
+        while (pos < line.size() && isWhiteSpace(line[pos]))
             ++pos;
         const std::size_t start = pos;
-        while (pos < line.size() && !isSpace(line[pos]))
+        while (pos < line.size() && !isWhiteSpace(line[pos]))
             ++pos;
         if (pos > start)
             words.push_back(line.substr(start, pos - start));

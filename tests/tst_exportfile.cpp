@@ -166,6 +166,8 @@ void TestExportFile::lines_data()
     QTest::newRow("kind only") << QByteArray("F") << QByteArray("F libr   0\n");
     QTest::newRow("tabs and trailing blanks")
         << QByteArray("F\tcomm\t a.comm \tD\t 1 \t") << QByteArray("F comm a.comm D 1\n");
+    QTest::newRow("vertical tab and form feed")
+        << QByteArray("F\vcomm\fa.comm\v\fD\f1\v") << QByteArray("F comm a.comm D 1\n");
 
     // Hand-written lines without unit, or without flags and unit.
     QTest::newRow("no flags, no unit")
