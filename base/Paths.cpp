@@ -20,7 +20,8 @@ QString commandLineStudyPath(const QString &argument, const QString &currentDire
 {
     if (!QFileInfo(argument).isRelative())
         return argument;
-    return QDir(currentDirectory).absolutePath() + QLatin1Char('/') + argument;
+    // Joined with one separator, also at the root, where the directory ends with one.
+    return QDir(currentDirectory).absoluteFilePath(argument);
 }
 
 std::string versionsDirectory(const QString &programDirectory)

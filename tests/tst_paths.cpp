@@ -76,6 +76,8 @@ void TestPaths::rules_data()
     QTest::newRow("command line: blanks and accents")
         << "commandLineStudyPath" << QString::fromUtf8("mes études/a b.export") << root + "home/u"
         << root + QString::fromUtf8("home/u/mes études/a b.export");
+    QTest::newRow("command line: at the root")
+        << "commandLineStudyPath" << "beam.export" << root << root + "beam.export";
     QTest::newRow("command line: absolute")
         << "commandLineStudyPath" << root + "studies/beam.export" << root + "work"
         << root + "studies/beam.export";
