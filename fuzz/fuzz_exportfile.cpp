@@ -2,12 +2,14 @@
 // value. Besides crashes, hangs and sanitizer reports it traps when:
 // - the reader lets an error out that no "memjeveux" line explains;
 // - an entry read breaks the entries' invariants;
-// - a study written and read back loses or changes entries.
+// - a study written and read back loses or changes entries;
+// - the read state of a readable file does not follow the entries read.
 
 #include "AsterFile.h"
 #include "AsterParameter.h"
 #include "AsterTables.h"
 #include "ExportFile.h"
+#include "WhiteSpace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -59,17 +61,12 @@ void require(bool condition, const char *what)
     }
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::vector<std::string> words(const std::string &line)
 {
     std::vector<std::string> result;
     std::string word;
     for (const char c : line + ' ') {
-        if (isBlank(c)) {
+        if (isWhiteSpace(c)) {
             if (!word.empty())
                 result.push_back(word);
             word.clear();
@@ -169,6 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     try {
         ExportFile study(inputPath().string());
+        const bool read = !study.getFiles().empty() || !study.getParameters().empty();
+        require(study.getReadState() == (read ? ExportFile::ReadState::Study : ExportFile::ReadState::NoStudyLine),
+                "the read state does not follow the entries read");
         checkEntries(study);
         checkRoundTrip(study);
     } catch (const std::invalid_argument &) {

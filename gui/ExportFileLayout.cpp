@@ -1,6 +1,7 @@
 #include "ExportFileLayout.h"
 
 #include "Desktop.h"
+#include "Paths.h"
 
 #include <QCommonStyle>
 #include <QDir>
@@ -41,10 +42,7 @@ void ExportFileLayout::setPath(const QString &path)
 
 QString ExportFileLayout::getDir() const
 {
-    // Purely textual: the last part goes, whatever it is.
-    QStringList parts = getPath().split(QLatin1Char('/'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    parts.removeLast();
-    return parts.join(QLatin1Char('/'));
+    return paths::directoryOf(getPath());
 }
 
 void ExportFileLayout::handlePushButton()

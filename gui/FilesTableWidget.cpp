@@ -2,7 +2,10 @@
 
 #include "AsterFile.h"
 #include "AsterTables.h"
+#include "ComboBoxWheelFilter.h"
 #include "FileUnitComboBox.h"
+#include "Paths.h"
+#include "SingleLineValidator.h"
 #include "UnitText.h"
 
 #include <QAction>
@@ -13,17 +16,51 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
+#include <set>
 #include <string>
 
 namespace {
 
 enum Column { TypeColumn = 0, NameColumn = 1, UnitColumn = 2, DColumn = 3, RColumn = 4, CColumn = 5 };
+
+// A name is one field of one export-file line, so it never holds a line break,
+// whichever road its text comes by: the cell's editor, "Select file", a filled row.
+class NameItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    void setData(int role, const QVariant &value) override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && value.userType() == QMetaType::QString)
+            QTableWidgetItem::setData(role, SingleLineValidator::joinLines(value.toString()));
+        else
+            QTableWidgetItem::setData(role, value);
+    }
+};
+
+// The name cell's editor shows a pasted line break as the blank it becomes.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
+            lineEdit->setValidator(new SingleLineValidator(lineEdit));
+        return editor;
+    }
+};
 
 // One row's cells. A row is made and filled before the table gets it:
 // unchecking a check box that has a parent scans every button under that
@@ -36,18 +73,20 @@ struct RowCells
     QCheckBox *flagBoxes[3] = {}; // D, R, C
 };
 
-RowCells newRowCells()
+RowCells newRowCells(ComboBoxWheelFilter *wheelFilter)
 {
     RowCells cells;
     cells.typeBox = new QComboBox();
     for (const std::string &name : fileTypeNames)
         cells.typeBox->addItem(QString::fromStdString(name));
+    wheelFilter->watch(cells.typeBox);
 
-    cells.nameItem = new QTableWidgetItem(QString());
+    cells.nameItem = new NameItem(QString());
 
     auto *unitBox = new FileUnitComboBox();
+    wheelFilter->watch(unitBox);
     unitBox->setEditable(true);
-    for (int unit : FilesTableWidget::unitChoices)
+    for (int unit : FilesTableWidget::unitChoices())
         unitBox->addItem(QString::number(unit));
     unitBox->setCurrentText("1");
     cells.unitBox = unitBox;
@@ -107,10 +146,25 @@ FilesTableWidget::FilesTableWidget(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    setItemDelegateForColumn(NameColumn, new NameDelegate(this));
+    // A wheel turned over the table scrolls it; it changes no row's type or unit unseen.
+    wheelFilter = new ComboBoxWheelFilter(this);
     createContextMenu();
 }
 
 FilesTableWidget::~FilesTableWidget() = default;
+
+const std::vector<int> &FilesTableWidget::unitChoices()
+{
+    // Made on first use: the type table is another file's constant.
+    static const std::vector<int> choices = [] {
+        std::set<int> units;
+        for (const auto &typeUnit : defaultUnits)
+            units.insert(typeUnit.second);
+        return std::vector<int>(units.begin(), units.end());
+    }();
+    return choices;
+}
 
 void FilesTableWidget::createContextMenu()
 {
@@ -131,7 +185,7 @@ void FilesTableWidget::createContextMenu()
 
 void FilesTableWidget::setupRow(int row)
 {
-    installRowCells(this, row, newRowCells());
+    installRowCells(this, row, newRowCells(wheelFilter));
 }
 
 std::shared_ptr<AsterFile> FilesTableWidget::getFile(int row) const
@@ -169,7 +223,7 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
     setRowCount(static_cast<int>(files.size()));
     int row = 0;
     for (const auto &file : files) {
-        const RowCells cells = newRowCells();
+        const RowCells cells = newRowCells(wheelFilter);
         fillRowCells(cells, *file);
         installRowCells(this, row++, cells);
     }
@@ -182,11 +236,30 @@ void FilesTableWidget::setFiles(const std::deque<std::shared_ptr<AsterFile>> &fi
 
 int FilesTableWidget::getSelectedRow() const
 {
-    // Only name cells carry items, so a selected widget cell counts as no selection.
-    const QList<QTableWidgetItem *> selected = selectedItems();
+    // Any cell of a row counts, not only its name: a click on a row's type box,
+    // unit box or flag box makes that cell current and selected, though it
+    // holds no item. Current without selection is what a Ctrl+click on the
+    // selected cell, or the keyboard focus coming to the table, leaves.
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
-        return selected.first()->row();
+        return selected.first().row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        return current.row();
     return rowCount() - 1;
+}
+
+void FilesTableWidget::finishEditing()
+{
+    // A name cell's editor is open on the current cell; commit it as a click
+    // elsewhere would.
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState || current.column() != NameColumn)
+        return;
+    if (QWidget *editor = indexWidget(current)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void FilesTableWidget::moveRow(int source, int target)
@@ -231,8 +304,11 @@ void FilesTableWidget::mousePressEvent(QMouseEvent *event)
     QTableWidget::mousePressEvent(event);
     if (event->button() != Qt::RightButton)
         return;
-    const QList<QTableWidgetItem *> selected = selectedItems();
-    if (selected.size() == 1 && selected.first()->column() == NameColumn)
+    // Only a name cell under the pointer offers the menu; below the last row
+    // the selection stays where it was, and the menu would act on that row.
+    // The press has made the cell current, and the commands act on its row.
+    const QModelIndex pressed = indexAt(event->pos());
+    if (pressed.isValid() && pressed.column() == NameColumn && currentIndex() == pressed)
         contextMenu->exec(QCursor::pos());
 }
 
@@ -267,16 +343,8 @@ void FilesTableWidget::handleOpenFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    QString path = getPath(s);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).isRelative()) {
-        // Without a study directory a relative name leads nowhere; do not guess one.
-        if (studyDir.isEmpty())
-            return;
-        path = studyDir + "/" + path;
-    }
-    if (QFile::exists(path))
+    const QString path = paths::fileInStudy(getPath(s), studyDir);
+    if (!path.isEmpty() && QFile::exists(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
@@ -285,17 +353,10 @@ void FilesTableWidget::handleSelectFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
+    const QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
     if (path.isNull())
         return;
-    if (!studyDir.isEmpty()) {
-        QStringList parts = path.split("/", Qt::KeepEmptyParts, Qt::CaseSensitive);
-        const QString fileName = parts.takeLast();
-        // A file right in the study directory is entered by its bare name.
-        if (parts.join("/") == studyDir)
-            path = fileName;
-    }
-    setPath(s, path);
+    setPath(s, paths::nameInStudy(path, studyDir));
 }
 
 void FilesTableWidget::handleUpPushButton()

@@ -5,8 +5,10 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class AsterFile;
+class ComboBoxWheelFilter;
 class QMenu;
 class QMouseEvent;
 
@@ -19,8 +21,9 @@ public:
     explicit FilesTableWidget(QWidget *parent = nullptr);
     ~FilesTableWidget() override;
 
-    // Unit numbers offered by every row's unit box.
-    static constexpr int unitChoices[9] = {0, 1, 6, 19, 20, 29, 37, 38, 80};
+    // Unit numbers offered by every row's unit box: the default unit of each
+    // file type, once each, in ascending order.
+    static const std::vector<int> &unitChoices();
 
     void setupRow(int row);
     std::shared_ptr<AsterFile> getFile(int row) const;
@@ -28,6 +31,9 @@ public:
     std::deque<std::shared_ptr<AsterFile>> getFiles() const;
     void setFiles(const std::deque<std::shared_ptr<AsterFile>> &files);
     int getSelectedRow() const;
+    // Commits a name cell still being edited, so that getFiles reads what the
+    // user typed (a save shortcut leaves the editor open).
+    void finishEditing();
     void moveRow(int source, int target);
 
     void addRow(int row);
@@ -42,6 +48,8 @@ public:
 
 private:
     void createContextMenu();
+
+    ComboBoxWheelFilter *wheelFilter = nullptr;
 
 private slots:
     void mousePressEvent(QMouseEvent *) override;

@@ -7,6 +7,7 @@
 #include "LastStudiesFile.h"
 #include "MenuBar.h"
 #include "ParametersLayout.h"
+#include "Paths.h"
 #include "RunLayout.h"
 
 #include "CmdLine.h"
@@ -114,11 +115,25 @@ void MainWindow::handleAbout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const bool accepted = closeStudy();
-    // The window goes: a run left going would outlive it with its temporary file.
-    if (accepted)
-        runLayout->killRun();
-    event->setAccepted(accepted);
+    // A run would outlive the window, so the window goes only with the run;
+    // this holds for an emptied study too.
+    event->setAccepted(runLayout->isRunning() ? closeWindowDuringRun() : closeStudy());
+}
+
+bool MainWindow::closeWindowDuringRun()
+{
+    bool agreed =
+        askQuestion(tr("Study is running\n\nClose study anyway ?"), QMessageBox::Critical) == QMessageBox::Yes;
+    // A run that ended while the question was open needs no second answer.
+    if (agreed && runLayout->isRunning())
+        agreed = runLayout->askAbort();
+    if (!agreed) {
+        showStatus(tr("operation aborted"));
+        return false;
+    }
+    runLayout->killRun();
+    showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is closed"));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +143,15 @@ QString MainWindow::selectExportFile(bool open)
 {
     if (open)
         return QFileDialog::getOpenFileName(this, "select export file", QString(), tr("Export (*export )"));
-    return QFileDialog::getSaveFileName(this, "select export file", QString(), tr("Export (*export )"));
+    // A name typed without an ending gets ".export", as the Windows dialog does
+    // by itself, and before the dialog asks whether to replace an existing file.
+    QFileDialog dialog(this, "select export file", QString(), tr("Export (*export )"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("export");
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool MainWindow::checkFileName(const QString &path, bool mustExist)
@@ -138,7 +161,7 @@ bool MainWindow::checkFileName(const QString &path, bool mustExist)
         showStatus(tr("No file selected"));
         return false;
     }
-    if (!path.endsWith("export", Qt::CaseSensitive)) {
+    if (!paths::isExportName(path)) {
         showStatus(tr("Incorrect filename selected"));
         return false;
     }
@@ -149,7 +172,7 @@ bool MainWindow::checkFileName(const QString &path, bool mustExist)
     return true;
 }
 
-void MainWindow::openStudy(const QString &path)
+bool MainWindow::openStudy(const QString &path)
 {
     exportFileLayout->setPath(path);
     const QString shownPath = exportFileLayout->getText();
@@ -157,8 +180,23 @@ void MainWindow::openStudy(const QString &path)
     filesLayout->filesTable->setFiles(exportFile.getFiles());
     filesLayout->setStudyDir(exportFileLayout->getDir());
     parametersLayout->setParameters(exportFile.getParameters());
-    if (!shownPath.isEmpty())
-        LastStudiesFile().addStudy(shownPath);
+    if (shownPath.isEmpty())
+        return true;
+    // The window then holds an empty study under that path: say so, and keep
+    // a file that gave nothing out of the recent studies.
+    switch (exportFile.getReadState()) {
+    case ExportFile::ReadState::Unreadable:
+        showStatus(tr("Study ") + shownPath + tr(" could not be read"));
+        return false;
+    case ExportFile::ReadState::NoStudyLine:
+        showStatus(tr("Study ") + shownPath + tr(" holds no study line"));
+        return false;
+    case ExportFile::ReadState::Study:
+    case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
+        break;
+    }
+    LastStudiesFile().addStudy(shownPath);
+    return true;
 }
 
 void MainWindow::saveStudy()
@@ -215,23 +253,26 @@ void MainWindow::handleNew()
 void MainWindow::handleOpen()
 {
     const QString path = selectExportFile(true);
-    if (checkFileName(path, true) && closeStudy()) {
-        openStudy(path);
+    if (checkFileName(path, true) && closeStudy() && openStudy(path))
         showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is open"));
-    }
 }
 
 void MainWindow::handleReOpen()
 {
     const QString path = exportFileLayout->getPath();
-    if (checkFileName(path, true) && closeStudy()) {
-        openStudy(path);
+    if (checkFileName(path, true) && closeStudy() && openStudy(path))
         showStatus(tr("Study ") + exportFileLayout->getText() + tr(" is reopen"));
-    }
+}
+
+void MainWindow::finishEditing()
+{
+    filesLayout->filesTable->finishEditing();
+    parametersLayout->finishEditing();
 }
 
 void MainWindow::handleSave()
 {
+    finishEditing();
     if (checkFileName(exportFileLayout->getPath(), false))
         saveStudy();
     else
@@ -240,6 +281,7 @@ void MainWindow::handleSave()
 
 void MainWindow::handleSaveAs()
 {
+    finishEditing();
     const QString path = selectExportFile(false);
     if (checkFileName(path, false)) {
         exportFileLayout->setPath(path);
@@ -264,18 +306,22 @@ void MainWindow::openCommandLineStudy(const QStringList &arguments)
     // Only the first argument after the program counts.
     if (arguments.size() < 2)
         return;
-    QString path = arguments.at(1);
-    if (!checkFileName(path, false))
-        return;
-    if (QFileInfo(path).isRelative())
-        path = QDir(QDir::currentPath()).absolutePath() + "/" + path;
-    openStudy(path);
+    const QString path = arguments.at(1);
+    if (checkFileName(path, false))
+        openStudy(paths::commandLineStudyPath(path, QDir::currentPath()));
 }
 
 void MainWindow::handleRun()
 {
+    finishEditing();
     if (exportFileLayout->getPath().isEmpty()) {
         showStatus(tr("Study should be saved before to run"));
+        return;
+    }
+    const std::string runScript = parametersLayout->getRunScript();
+    if (runScript.empty()) {
+        showStatus(tr("No Code_Aster version found in ")
+                   + QString::fromStdString(paths::versionsDirectory(QCoreApplication::applicationDirPath())));
         return;
     }
     const QString dir = exportFileLayout->getDir();
@@ -306,6 +352,11 @@ void MainWindow::handleRun()
         showStatus(tr("Cannot write temporary export file ") + runExportPath);
         return;
     }
-    runLayout->setRunScript(parametersLayout->getRunScript());
+    runLayout->setRunScript(runScript);
     runLayout->start(runExportPath);
+    if (!runLayout->isRunning()) {
+        const QString script = QString::fromStdString(runScript);
+        showStatus(tr("Run script ") + script
+                   + (QFileInfo::exists(script) ? tr(" cannot be started") : tr(" does not exist")));
+    }
 }

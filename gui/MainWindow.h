@@ -51,10 +51,16 @@ private:
     // Study lifecycle.
     QString selectExportFile(bool open);
     bool checkFileName(const QString &path, bool mustExist);
-    void openStudy(const QString &path);
+    // False, with the reason in the status bar, when the file gave no study.
+    bool openStudy(const QString &path);
     void saveStudy();
     int askQuestion(const QString &text, QMessageBox::Icon icon);
     bool closeStudy();
+    // Finishes an edit still in progress, so that what is written is what the
+    // window shows once the user moves on.
+    void finishEditing();
+    // Closing the window while a run goes on: both questions, then the whole run ends.
+    bool closeWindowDuringRun();
 
 private slots:
     void handleNew();

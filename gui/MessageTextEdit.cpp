@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -27,36 +26,11 @@ constexpr qint64 tickBudgetMs = 15;
 // megabytes would freeze the window for seconds. Longer lines are folded.
 constexpr int longestLine = 16 * 1024;
 
-// Inserts a line break wherever a line would exceed longestLine; the text
-// continues a line that already holds lineLength characters.
-QString foldLongLines(const QString &text, int lineLength)
-{
-    QString folded;
-    folded.reserve(text.size() + text.size() / longestLine + 1);
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-            lineLength = 0;
-        } else {
-            if (lineLength >= longestLine && !ch.isLowSurrogate()) {
-                folded += QLatin1Char('\n');
-                lineLength = 0;
-            }
-            ++lineLength;
-        }
-        folded += ch;
-    }
-    return folded;
-}
-
-// A CR may be the first half of a CR LF pair, and a high surrogate the first
-// half of a pair: shown alone, the first would give an empty line.
-bool waitsForNext(QChar ch) { return ch == QLatin1Char('\r') || ch.isHighSurrogate(); }
-
 } // namespace
 
 MessageTextEdit::MessageTextEdit(QWidget *parent)
     : QPlainTextEdit(parent), closeButton(nullptr), searchLineEdit(nullptr), findUpButton(nullptr),
-      findDownButton(nullptr)
+      findDownButton(nullptr), lineAssembler(longestLine)
 {
     setReadOnly(true);
     // A read-only view: an undo history would only keep a second copy of the output.
@@ -101,21 +75,7 @@ void MessageTextEdit::appendOutput(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QString piece = text;
-    if (!pending.empty()) {
-        // Keep a CR LF pair or a surrogate pair in one piece.
-        QString &last = pending.back();
-        const QChar held = last.at(last.size() - 1);
-        if (waitsForNext(held)) {
-            piece.prepend(held);
-            last.chop(1);
-            if (last.size() <= (pending.size() == 1 ? pendingStart : 0)) {
-                pending.pop_back();
-                pendingStart = 0;
-            }
-        }
-    }
-    pending.push_back(piece);
+    lineAssembler.append(text);
     if (!flushTimer.isActive())
         flushTimer.start(firstFlushDelayMs);
 }
@@ -123,16 +83,8 @@ void MessageTextEdit::appendOutput(const QString &text)
 void MessageTextEdit::clearOutput()
 {
     flushTimer.stop();
-    pending.clear();
-    pendingStart = 0;
+    lineAssembler.clear();
     clear();
-}
-
-bool MessageTextEdit::onlyHeldBack() const
-{
-    return pending.empty()
-        || (pending.size() == 1 && pending.front().size() - pendingStart == 1
-            && waitsForNext(pending.front().back()));
 }
 
 void MessageTextEdit::flushOutput()
@@ -146,33 +98,14 @@ void MessageTextEdit::flushOutput()
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    while (!onlyHeldBack()) {
-        const QString &piece = pending.front();
-        const int size = piece.size();
-        int end = qMin(size, pendingStart + sliceChars);
-        if (end < size) {
-            // Never split a CR LF pair (it would show as an empty line) nor a surrogate pair.
-            if ((piece.at(end - 1) == QLatin1Char('\r') && piece.at(end) == QLatin1Char('\n'))
-                || piece.at(end - 1).isHighSurrogate())
-                ++end;
-        } else if (pending.size() == 1 && waitsForNext(piece.at(end - 1))) {
-            --end;
-        }
-        const QString slice = piece.mid(pendingStart, end - pendingStart);
-        const int lineLength = cursor.block().length() - 1;
-        cursor.insertText(lineLength + slice.size() > longestLine ? foldLongLines(slice, lineLength) : slice);
-        if (end == size) {
-            pending.pop_front();
-            pendingStart = 0;
-        } else {
-            pendingStart = end;
-        }
+    while (lineAssembler.hasReady()) {
+        cursor.insertText(lineAssembler.take(sliceChars));
         if (clock.elapsed() >= tickBudgetMs)
             break;
     }
     cursor.endEditBlock();
 
-    if (!onlyHeldBack())
+    if (lineAssembler.hasReady())
         flushTimer.start(0);
     if (followEnd)
         bar->setValue(bar->maximum());

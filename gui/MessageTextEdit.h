@@ -1,10 +1,10 @@
 #pragma once
 
+#include "OutputLineAssembler.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
-
-#include <deque>
 
 class QLineEdit;
 class QPushButton;
@@ -13,9 +13,9 @@ class QPushButton;
 // (Ctrl+F shows it, Escape hides it).
 //
 // Output is fed through appendOutput(): it is queued and inserted at the end
-// of the document from a short timer, in bounded slices, so that a flood of
-// output neither breaks the solver's lines at chunk boundaries nor blocks the
-// event loop.
+// of the document from a short timer, in bounded slices (OutputLineAssembler
+// makes them), so that a flood of output neither breaks the solver's lines at
+// chunk boundaries nor blocks the event loop.
 class MessageTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -42,12 +42,6 @@ private slots:
     void flushOutput();
 
 private:
-    bool onlyHeldBack() const;
-
-    // Output received but not yet shown, as it came. Only the last piece may
-    // end with a CR or the first half of a surrogate pair: these wait for the
-    // character that follows.
-    std::deque<QString> pending;
-    int pendingStart = 0; // how much of the first piece is already shown
+    OutputLineAssembler lineAssembler; // output received but not yet shown
     QTimer flushTimer;
 };

@@ -2,30 +2,18 @@
 
 #include "AsterParameter.h"
 #include "AsterVersions.h"
+#include "ComboBoxWheelFilter.h"
+#include "CpuCount.h"
+#include "Paths.h"
+#include "SingleLineValidator.h"
 #include "ValueLineEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSizePolicy>
 #include <QString>
-#include <QStringList>
-
-#include <thread>
-
-int getCpuCount()
-{
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-std::string versionsDirectory(const QString &programDirectory)
-{
-    QStringList parts = programDirectory.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    parts.removeLast();
-    return QDir::toNativeSeparators(parts.join(QLatin1Char('/'))).toUtf8().toStdString();
-}
 
 namespace {
 
@@ -39,6 +27,9 @@ void fillCounts(QComboBox *comboBox, int count)
 
 ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
 {
+    // A wheel turned over the dock changes no version or processor count unseen.
+    auto *wheelFilter = new ComboBoxWheelFilter(this);
+
     addWidget(new QLabel("Total memory"), 0, 0);
     memoryLineEdit = new ValueLineEdit(1024.0);
     addWidget(memoryLineEdit, 0, 1);
@@ -49,9 +40,10 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
 
     addWidget(new QLabel("Version"), 2, 0);
     versionComboBox = new QComboBox();
+    wheelFilter->watch(versionComboBox);
     addWidget(versionComboBox, 2, 1);
 
-    const AsterVersions versions(versionsDirectory(QCoreApplication::applicationDirPath()));
+    const AsterVersions versions(paths::versionsDirectory(QCoreApplication::applicationDirPath()));
     for (const std::string &name : versions.getNames())
         versionComboBox->addItem(QString::fromUtf8(name.c_str()));
     runScripts = versions.getRunScripts();
@@ -60,15 +52,19 @@ ParametersLayout::ParametersLayout(QWidget *parent) : QGridLayout(parent)
     addWidget(new QLabel("nbcpu"), 3, 0);
     nbcpuComboBox = new QComboBox();
     fillCounts(nbcpuComboBox, cpuCount);
+    wheelFilter->watch(nbcpuComboBox);
     addWidget(nbcpuComboBox, 3, 1);
 
     addWidget(new QLabel("nbmpi"), 4, 0);
     nbmpiComboBox = new QComboBox();
     fillCounts(nbmpiComboBox, cpuCount);
+    wheelFilter->watch(nbmpiComboBox);
     addWidget(nbmpiComboBox, 4, 1);
 
     addWidget(new QLabel("args"), 5, 0);
     argsLineEdit = new QLineEdit();
+    // The arguments are one parameter line of the export file.
+    argsLineEdit->setValidator(new SingleLineValidator(argsLineEdit));
     argsLineEdit->setSizePolicy(
         QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed, QSizePolicy::DefaultType));
     addWidget(argsLineEdit, 5, 1);
@@ -123,6 +119,12 @@ void ParametersLayout::setParameters(const std::deque<std::shared_ptr<AsterParam
             break;
         }
     }
+}
+
+void ParametersLayout::finishEditing()
+{
+    memoryLineEdit->finishEditing();
+    timeLineEdit->finishEditing();
 }
 
 std::deque<std::shared_ptr<AsterParameter>> ParametersLayout::getParameters() const

@@ -3,17 +3,16 @@
 #include "MessageTextEdit.h"
 
 #include "CmdLine.h"
+#include "ProcessTree.h"
 #include "Processes.h"
+#include "RunProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QMap>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
-#include <QSet>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -21,6 +20,21 @@ namespace {
 
 // How long closing the window waits for a killed run to end.
 constexpr int killRunWaitMs = 5000;
+
+// Pids travel as decimal text; a text that is no number reads as 0.
+std::uint32_t pidNumber(const QString &pid)
+{
+    return pid.toUInt(nullptr, 10);
+}
+
+QStringList pidTexts(const platform::PidList &pids)
+{
+    QStringList texts;
+    texts.reserve(static_cast<int>(pids.size()));
+    for (const std::uint32_t pid : pids)
+        texts << QString::number(pid);
+    return texts;
+}
 
 } // namespace
 
@@ -54,7 +68,13 @@ RunLayout::RunLayout(QWidget *parent)
     decoder.reset(QTextCodec::codecForName("cp1252")->makeDecoder());
 }
 
-RunLayout::~RunLayout() = default;
+RunLayout::~RunLayout()
+{
+    // The process object goes with the panel and takes the whole run with it;
+    // its temporary export file goes too.
+    if (process)
+        QFile::remove(exportPath);
+}
 
 bool RunLayout::isRunning() const
 {
@@ -83,7 +103,7 @@ void RunLayout::start(const QString &path)
         return;
     messageTextEdit->clearOutput();
 
-    process = new QProcess(this);
+    process = new RunProcess(this);
     connect(process, SIGNAL(readyReadStandardOutput()), this, SLOT(handleReadyRead()));
     connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this, SLOT(handleFinished()));
     process->setWorkingDirectory(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
@@ -104,6 +124,7 @@ void RunLayout::start(const QString &path)
         process->start(runScript, QStringList{argument}, QIODevice::ReadWrite);
 #endif
         process->waitForStarted(30000);
+        process->enterContainment();
     }
 
     runButton->setEnabled(false);
@@ -122,8 +143,8 @@ void RunLayout::killRun()
 {
     if (!process)
         return;
-    QProcess *running = process;
-    killProcesses(getProcessTreePids(false));
+    RunProcess *running = process;
+    killEverything();
     // The end arrives through handleFinished, which removes the temporary file.
     if (!running->waitForFinished(killRunWaitMs) && process == running) {
         running->kill();
@@ -133,11 +154,25 @@ void RunLayout::killRun()
         handleFinished();
 }
 
-void RunLayout::handleAbort()
+void RunLayout::killEverything()
+{
+    killProcesses(getProcessTreePids(false));
+    // Whatever the walk could not reach: processes whose parent has ended, or
+    // that were started after their parent was looked at.
+    if (process)
+        process->killContained();
+}
+
+bool RunLayout::askAbort()
 {
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Kill all python aster processes ?"),
                     QMessageBox::Yes | QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes)
+    return box.exec() == QMessageBox::Yes;
+}
+
+void RunLayout::handleAbort()
+{
+    if (!askAbort())
         return;
     const QStringList pids = getProcessTreePids(true);
     if (pids.isEmpty())
@@ -152,7 +187,8 @@ void RunLayout::handleKill()
                     QMessageBox::Yes | QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
         return;
-    killProcesses(getProcessTreePids(false));
+    // The run's own process ends with the rest, and its end brings handleFinished.
+    killEverything();
 }
 
 void RunLayout::handleReadyRead()
@@ -165,6 +201,9 @@ void RunLayout::handleReadyRead()
 void RunLayout::handleFinished()
 {
     if (process) {
+        // A run is over when its script is: what the script left running goes
+        // with it, rather than run on where no button reaches it.
+        process->killContained();
         // We are inside the process's own finished(): delete it later.
         process->deleteLater();
         process = nullptr;
@@ -176,17 +215,11 @@ void RunLayout::handleFinished()
 }
 
 // ---------------------------------------------------------------------------
-// Process tree. Pids travel as decimal text; a text that is no number reads as 0.
+// Process tree: the rules live in the platform layer; these only convert.
 
 QStringList RunLayout::getChildPids(const QString &pid) const
 {
-    QStringList children;
-    const std::uint32_t parent = pid.toUInt(nullptr, 10);
-    for (const platform::ProcessEntry &entry : platform::processSnapshot()) {
-        if (entry.parentPid == parent)
-            children << QString::number(entry.pid);
-    }
-    return children;
+    return pidTexts(platform::childPids(pidNumber(pid)));
 }
 
 QStringList RunLayout::getChildrenPids(const QStringList &pids) const
@@ -199,59 +232,20 @@ QStringList RunLayout::getChildrenPids(const QStringList &pids) const
 
 QStringList RunLayout::getProcessTreePids(bool abort) const
 {
-    if (!process || process->processId() == 0)
+    if (!process)
         return {};
-
-    QMap<int, QStringList> levels;
-    levels[0] = QStringList{QString::number(process->processId())};
-    QSet<QString> seen{levels[0].first()};
-    int deepest = 0;
-    for (;;) {
-        QStringList children = getChildrenPids(levels[deepest]);
-        // A stale parent id (a reused pid) could lead back into the tree; no pid twice.
-        QStringList fresh;
-        for (const QString &child : children) {
-            if (!seen.contains(child)) {
-                seen.insert(child);
-                fresh << child;
-            }
-        }
-        if (fresh.isEmpty())
-            break;
-        levels[++deepest] = fresh;
-    }
-
-    QStringList selection;
-    for (int level = deepest; level >= 0; --level) {
-        if (!abort) {
-            selection << levels[level];
-            continue;
-        }
-        int pythonCount = 0;
-        int teeCount = 0;
-        QStringList candidates;
-        for (const QString &pid : levels[level]) {
-            const QString name = getProcessName(pid).simplified();
-            if (name == pythonName) {
-                ++pythonCount;
-                candidates << pid;
-            } else if (name == teeName) {
-                ++teeCount;
-            }
-        }
-        if (pythonCount > 0 && pythonCount == teeCount)
-            return candidates;
-    }
-    return selection;
+    const auto root = static_cast<std::uint32_t>(process->processId());
+    return pidTexts(
+        platform::processTreePids(root, abort, pythonName.toStdString(), teeName.toStdString()));
 }
 
 QString RunLayout::getProcessName(const QString &pid)
 {
-    return QString::fromLocal8Bit(platform::processBaseName(pid.toUInt(nullptr, 10)).c_str());
+    return QString::fromLocal8Bit(platform::processBaseName(pidNumber(pid)).c_str());
 }
 
 void RunLayout::killProcesses(const QStringList &pids)
 {
     for (const QString &pid : pids)
-        platform::terminateProcess(pid.toUInt(nullptr, 10));
+        platform::terminateProcess(pidNumber(pid));
 }

@@ -8,10 +8,10 @@
 #include <string>
 
 class MessageTextEdit;
-class QProcess;
 class QPushButton;
 class QTextDecoder;
 class QWidget;
+class RunProcess;
 
 // The run panel: Run, Abort and Kill over the output view. It runs one
 // solver process at a time and ends the run's whole process tree on request.
@@ -28,11 +28,16 @@ public:
     void setRunScript(const std::string &script);
     void start(const QString &path);
 
-    // Ends the whole process tree of a going run without asking, waits (bounded)
-    // for its end and removes its temporary export file. Nothing when no run.
+    // Ends every process of a going run without asking, as Kill does, waits
+    // (bounded) for its end and removes its temporary export file. Nothing when no run.
     void killRun();
 
-    // The run's process tree, level by level from the started process, and its termination.
+    // Abort's question, "Kill all python aster processes ?": true on Yes.
+    bool askAbort();
+
+    // The run's process tree, level by level from the started process, and its
+    // termination. The Kill selection (abort false) stops each process as it is
+    // found where the system can: it is meant to be ended.
     QStringList getChildPids(const QString &pid) const;
     QStringList getChildrenPids(const QStringList &pids) const;
     QStringList getProcessTreePids(bool abort) const;
@@ -52,11 +57,13 @@ private slots:
 
 private:
     void updateToolTips();
+    // The Kill selection's terminations, then whatever of the run is left.
+    void killEverything();
 
     QString runScript;
     QString pythonName;
     QString teeName;
-    QProcess *process = nullptr;
+    RunProcess *process = nullptr;
     std::unique_ptr<QTextDecoder> decoder; // one for every run: it keeps its state between chunks
     QString exportPath;
 };

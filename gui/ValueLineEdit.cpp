@@ -31,6 +31,11 @@ void ValueLineEdit::setValue(const QString &value)
     handleExit();
 }
 
+void ValueLineEdit::finishEditing()
+{
+    handleExit();
+}
+
 void ValueLineEdit::keyPressEvent(QKeyEvent *event)
 {
     QLineEdit::keyPressEvent(event);

@@ -19,6 +19,9 @@ public:
     void resetToDefault();
     // Sets the text and validates it at once.
     void setValue(const QString &value);
+    // Validates the text as leaving the editor does, for a reader that comes
+    // while the editor still has the focus (a save shortcut).
+    void finishEditing();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,7 @@
 #include "AsterParameter.h"
 
 #include "AsterTables.h"
+#include "WhiteSpace.h"
 
 #include <cmath>
 #include <locale>
@@ -17,17 +18,12 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The number at the start of the text: blanks, sign, digits with "." and an
 // optional exponent, read in the classic locale whatever the process locale is.
 double leadingNumber(const std::string &text)
 {
     std::size_t pos = 0;
-    while (pos < text.size() && isSpace(text[pos]))
+    while (pos < text.size() && isWhiteSpace(text[pos]))
         ++pos;
     const std::size_t start = pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))

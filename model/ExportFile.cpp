@@ -1,10 +1,12 @@
 #include "ExportFile.h"
 
 #include "UnitText.h"
+#include "WhiteSpace.h"
+
+#include "SafeFile.h"
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -18,21 +20,16 @@ const char *const lineEnd = "\r\n";
 const char *const lineEnd = "\n";
 #endif
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Splits at runs of white space; a CR left by a CR LF line end is white space too.
 std::vector<std::string> splitWords(const std::string &line)
 {
     std::vector<std::string> words;
     std::size_t pos = 0;
     while (pos < line.size()) {
-        while (pos < line.size() && isSpace(line[pos]))
+        while (pos < line.size() && isWhiteSpace(line[pos]))
             ++pos;
         const std::size_t start = pos;
-        while (pos < line.size() && !isSpace(line[pos]))
+        while (pos < line.size() && !isWhiteSpace(line[pos]))
             ++pos;
         if (pos > start)
             words.push_back(line.substr(start, pos - start));
@@ -56,29 +53,17 @@ bool isFlagsWord(const std::string &word)
     return !word.empty() && word.find_first_not_of("DRC") == std::string::npos;
 }
 
-std::string randomSuffix()
+// Whether a word is a unit number: an optional sign, then a digit (what follows
+// is ignored, as the unit reader does).
+bool readsAsNumber(const std::string &word)
 {
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += digits[pick(generator)];
-    return suffix;
+    const std::size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
 }
 
-// A name beside the target that nothing uses yet.
-fs::path temporaryBeside(const fs::path &target)
+bool hasLineEnd(const std::string &text)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = target;
-        candidate += "." + randomSuffix() + ".tmp";
-        std::error_code error;
-        if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found)
-            return candidate;
-    }
-    return {};
+    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 } // namespace
@@ -90,15 +75,26 @@ ExportFile::ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files_,
 }
 
 ExportFile::ExportFile(const std::string &path)
+    : readState(ReadState::Missing)
 {
     if (path.empty())
         return;
+    const fs::path file = fs::u8path(path);
     // Binary mode, so that CR LF and LF read alike on every platform.
-    std::ifstream in(fs::u8path(path), std::ios::binary);
-    if (!in)
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        if (fs::status(file, error).type() != fs::file_type::not_found)
+            readState = ReadState::Unreadable;
         return;
+    }
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        // Editors may start a UTF-8 file with a byte-order mark.
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        first = false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
@@ -116,6 +112,13 @@ ExportFile::ExportFile(const std::string &path)
             break;
         }
     }
+    // A read error (such as a directory at the path) ends the lines early.
+    if (in.bad())
+        readState = ReadState::Unreadable;
+    else if (files.empty() && parameters.empty())
+        readState = ReadState::NoStudyLine;
+    else
+        readState = ReadState::Study;
 }
 
 std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()
@@ -128,68 +131,34 @@ std::deque<std::shared_ptr<AsterParameter>> &ExportFile::getParameters()
     return parameters;
 }
 
+ExportFile::ReadState ExportFile::getReadState() const
+{
+    return readState;
+}
+
 bool ExportFile::write(const std::string &path) const
 {
-    if (path.empty())
-        return false;
-
+    // Nothing is quoted in an export file: a line end inside a text would
+    // split its entry over two lines, the second read as something else.
     std::string content;
     for (const auto &parameter : parameters) {
         if (!parameter->isValid())
             continue;
-        content += parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
-        content += lineEnd;
+        const std::string line = parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
+        if (hasLineEnd(line))
+            return false;
+        content += line + lineEnd;
     }
     for (const auto &file : files) {
         if (!file->isValid())
             continue;
-        content += file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
-                   file->getFlags() + ' ' + std::to_string(file->getUnit());
-        content += lineEnd;
-    }
-
-    fs::path target = fs::u8path(path);
-    std::error_code error;
-    // Replace what a link points to, not the link itself.
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        target = fs::weakly_canonical(target, error);
-        if (error)
+        const std::string line = file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
+                                 file->getFlags() + ' ' + std::to_string(file->getUnit());
+        if (hasLineEnd(line))
             return false;
+        content += line + lineEnd;
     }
-    const fs::file_status existing = fs::status(target, error);
-    if (fs::exists(existing)) {
-        if (!fs::is_regular_file(existing))
-            return false;
-        // A read-only study stays as it is, as it would if opened for writing.
-        if ((existing.permissions() & fs::perms::owner_write) == fs::perms::none)
-            return false;
-    }
-
-    // The new content goes to a file beside the target and replaces it only
-    // once complete, so a failed write never leaves a truncated study.
-    const fs::path temporary = temporaryBeside(target);
-    if (temporary.empty())
-        return false;
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            written = out.good();
-            out.close();
-            written = written && !out.fail();
-        }
-    }
-    if (written && fs::exists(existing))
-        fs::permissions(temporary, existing.permissions(), error);
-    if (written) {
-        fs::rename(temporary, target, error);
-        written = !error;
-    }
-    if (!written)
-        fs::remove(temporary, error);
-    return written;
+    return platform::saveFile(path, content);
 }
 
 void ExportFile::parseParameterLine(const std::string &line)
@@ -212,25 +181,27 @@ void ExportFile::parseParameterLine(const std::string &line)
 void ExportFile::parseFileLine(const std::string &line)
 {
     // Kind, type, path, flags, unit. The writer leaves the flags field empty
-    // when no flag is set and writes a path with its blanks, so the unit is the
-    // last word, the word before it is the flags only when it is made of D, R
-    // and C alone, and the words between the type and those are the path,
-    // joined by one blank. Known limits: a path whose last word is such a
-    // letter word (such as "D") and that has no flags reads that word as the
-    // flags, and runs of white space inside a path, or at its ends, read as
-    // one blank or none.
+    // when no flag is set and writes a path with its blanks, and hand-written
+    // lines may leave out the unit or the flags. So the last word is the unit
+    // only when it reads as a number, the word before it (or the last word,
+    // without a unit) is the flags only when it is made of D, R and C alone,
+    // and the words between the type and those are the path, joined by one
+    // blank. Known limits: a path that is only a number, on a line without a
+    // unit, reads as the unit; a path whose last word is such a letter word
+    // (such as "D") and that has no flags reads that word as the flags; and
+    // runs of white space inside a path, or at its ends, read as one blank or none.
     const std::vector<std::string> words = splitWords(line);
     const std::string type = words.size() > 1 ? words[1] : std::string();
+    std::size_t pathEnd = words.size();
     int unit = 0;
-    std::size_t pathEnd = 2;
+    if (pathEnd > 2 && readsAsNumber(words[pathEnd - 1])) {
+        --pathEnd;
+        unit = unitFromText(words[pathEnd]);
+    }
     std::string flags;
-    if (words.size() > 2) {
-        unit = unitFromText(words.back());
-        pathEnd = words.size() - 1;
-        if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
-            --pathEnd;
-            flags = words[pathEnd];
-        }
+    if (pathEnd > 2 && isFlagsWord(words[pathEnd - 1])) {
+        --pathEnd;
+        flags = words[pathEnd];
     }
     const std::string name = pathEnd > 2 ? joinWords(words, 2, pathEnd) : std::string();
     files.push_back(std::make_shared<AsterFile>(type, name, flags, unit));

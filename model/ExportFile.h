@@ -13,14 +13,27 @@ class ExportFile
 public:
     ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files,
                const std::deque<std::shared_ptr<AsterParameter>> &parameters);
+    // How reading the file at a path went. Whatever it says, the lists hold
+    // every entry that could be read.
+    enum class ReadState {
+        Study,       // at least one study line gave an entry
+        NoStudyLine, // the file was read, and no line of it gave an entry
+        Missing,     // no file at the path, or an empty path
+        Unreadable   // the file is there but could not be opened or read
+    };
+
     // Reads the export file at a UTF-8 path; a missing or unreadable file gives two empty lists.
     explicit ExportFile(const std::string &path);
 
     std::deque<std::shared_ptr<AsterFile>> &getFiles();
     std::deque<std::shared_ptr<AsterParameter>> &getParameters();
+    // Of the reading constructor; a study made from two lists is a Study.
+    ReadState getReadState() const;
 
     // Writes the export file at a UTF-8 path; true when the whole file was written.
-    // A failed write leaves an existing file at the path as it was.
+    // A failed write leaves an existing file at the path as it was. An entry
+    // whose text holds a line end would write more lines than entries: such a
+    // study is not written at all.
     bool write(const std::string &path) const;
 
 private:
@@ -29,4 +42,5 @@ private:
 
     std::deque<std::shared_ptr<AsterFile>> files;
     std::deque<std::shared_ptr<AsterParameter>> parameters;
+    ReadState readState = ReadState::Study;
 };

@@ -1,13 +1,13 @@
 #include "UnitText.h"
 
+#include "WhiteSpace.h"
+
 #include <climits>
 
 int unitFromText(const std::string &text)
 {
     std::size_t pos = 0;
-    while (pos < text.size()
-           && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\v'
-               || text[pos] == '\f' || text[pos] == '\r'))
+    while (pos < text.size() && isWhiteSpace(text[pos]))
         ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {

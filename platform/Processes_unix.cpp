@@ -1,11 +1,15 @@
 #include "Processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace platform {
 
@@ -27,29 +31,68 @@ std::uint32_t pidOfEntry(const char *name)
     return static_cast<std::uint32_t>(value);
 }
 
-// The parent id from /proc/<pid>/stat. The command name in parentheses may
-// itself hold blanks and ')', so the fields are read after the last ')'.
-bool readParentPid(std::uint32_t pid, std::uint32_t &parent)
+// The whole of /proc/<pid>/<name>; false when it cannot be read. Plain reads:
+// a process that ends while its file is read fails the read (ESRCH), which a
+// file stream would throw out of.
+bool readProcFile(std::uint32_t pid, const char *name, std::string &content)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    if (!in)
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Through the stream, whose insertion turns a failed read (the process
-    // ended meanwhile) into a failed state; read by an iterator it would throw.
-    std::ostringstream text;
-    if (!(text << in.rdbuf()))
+    content.clear();
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got > 0) {
+            content.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+struct StatFields
+{
+    char state = '?';
+    std::uint32_t parentPid = 0;
+    std::uint64_t startTime = 0;
+};
+
+// State, parent id and start time from /proc/<pid>/stat. The command name in
+// parentheses may itself hold blanks and ')', so the fields are read after the
+// last ')': state, ppid, then 17 more up to starttime.
+bool readStat(std::uint32_t pid, StatFields &fields)
+{
+    std::string stat;
+    if (!readProcFile(pid, "stat", stat))
         return false;
-    const std::string stat = text.str();
     const std::string::size_type close = stat.rfind(')');
     if (close == std::string::npos)
         return false;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
+    std::istringstream rest(stat.substr(close + 1));
     unsigned long ppid = 0;
-    if (!(fields >> state >> ppid))
+    if (!(rest >> fields.state >> ppid))
         return false;
-    parent = static_cast<std::uint32_t>(ppid);
+    fields.parentPid = static_cast<std::uint32_t>(ppid);
+    std::string skipped;
+    for (int i = 0; i < 17; ++i)
+        rest >> skipped;
+    unsigned long long start = 0;
+    // Shifted by one so that a start at tick 0 still reads as known.
+    fields.startTime = (rest >> start) ? start + 1 : 0;
     return true;
+}
+
+bool isSignallable(std::uint32_t pid)
+{
+    // Never signal a process group (0) or every process (-1 after the cast).
+    return pid != 0 && pid <= 0x7FFFFFFFu;
 }
 
 } // namespace
@@ -64,11 +107,15 @@ std::vector<ProcessEntry> processSnapshot()
         const std::uint32_t pid = pidOfEntry(entry->d_name);
         if (pid == 0)
             continue;
+        StatFields fields;
+        // A process that ended since the listing is left out.
+        if (!readStat(pid, fields))
+            continue;
         ProcessEntry process;
         process.pid = pid;
-        // A process that ended since the listing is left out.
-        if (readParentPid(pid, process.parentPid))
-            entries.push_back(process);
+        process.parentPid = fields.parentPid;
+        process.creationTime = fields.startTime;
+        entries.push_back(process);
     }
     closedir(proc);
     return entries;
@@ -76,22 +123,41 @@ std::vector<ProcessEntry> processSnapshot()
 
 std::string processBaseName(std::uint32_t pid)
 {
-    if (pid == 0)
+    std::string comm;
+    if (pid == 0 || !readProcFile(pid, "comm", comm))
         return {};
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    if (!in)
-        return {};
-    std::string name;
-    std::getline(in, name);
-    return name;
+    return comm.substr(0, comm.find('\n'));
 }
 
 void terminateProcess(std::uint32_t pid)
 {
-    // Never signal a process group (0) or every process (-1 after the cast).
-    if (pid == 0 || pid > 0x7FFFFFFFu)
-        return;
-    kill(static_cast<pid_t>(pid), SIGKILL);
+    if (isSignallable(pid))
+        kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+void holdProcesses(const std::vector<std::uint32_t> &pids)
+{
+    std::vector<std::uint32_t> pending;
+    for (const std::uint32_t pid : pids) {
+        if (isSignallable(pid) && kill(static_cast<pid_t>(pid), SIGSTOP) == 0)
+            pending.push_back(pid);
+    }
+    // SIGSTOP lands when the process next leaves the kernel: a fork under way
+    // finishes first, and its child must be listed by the next snapshot. A
+    // process stuck in uninterruptible sleep is not waited for long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::vector<std::uint32_t> running;
+        for (const std::uint32_t pid : pending) {
+            StatFields fields;
+            if (readStat(pid, fields) && fields.state != 'T' && fields.state != 't' && fields.state != 'Z'
+                && fields.state != 'X')
+                running.push_back(pid);
+        }
+        pending.swap(running);
+        if (!pending.empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 } // namespace platform

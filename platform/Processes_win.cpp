@@ -10,6 +10,27 @@
 
 namespace platform {
 
+namespace {
+
+// 0 when the process cannot be opened (it ended, or belongs to the system).
+std::uint64_t creationTimeOf(DWORD pid)
+{
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!handle)
+        return 0;
+    FILETIME creation = {};
+    FILETIME exit = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    const bool read = GetProcessTimes(handle, &creation, &exit, &kernel, &user);
+    CloseHandle(handle);
+    if (!read)
+        return 0;
+    return (static_cast<std::uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+} // namespace
+
 std::vector<ProcessEntry> processSnapshot()
 {
     std::vector<ProcessEntry> entries;
@@ -23,6 +44,9 @@ std::vector<ProcessEntry> processSnapshot()
             ProcessEntry process;
             process.pid = entry.th32ProcessID;
             process.parentPid = entry.th32ParentProcessID;
+            // A parent id can outlive its process and name a later one that
+            // reuses the pid: creation times tell them apart.
+            process.creationTime = creationTimeOf(entry.th32ProcessID);
             entries.push_back(process);
         } while (Process32Next(snapshot, &entry));
     }
@@ -50,6 +74,11 @@ void terminateProcess(std::uint32_t pid)
         return;
     TerminateProcess(handle, 0);
     CloseHandle(handle);
+}
+
+void holdProcesses(const std::vector<std::uint32_t> &)
+{
+    // Nothing to do: the run's job object holds whatever its processes start.
 }
 
 } // namespace platform

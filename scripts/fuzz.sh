@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the export-file fuzzer (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, straight from the model's sources) and runs it.
+# UndefinedBehaviorSanitizer, straight from the model's sources and the
+# platform core's file saving) and runs it.
 #
 #   scripts/fuzz.sh SECONDS [work-directory]
 #
@@ -34,11 +35,11 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long
 rm -f "$probe" "$work/probe"
 
 fuzzer=$work/fuzz_exportfile
-sources=("$root"/model/*.cpp "$root/fuzz/fuzz_exportfile.cpp")
-if [ ! -x "$fuzzer" ] || [ -n "$(find "${sources[@]}" "$root"/model/*.h -newer "$fuzzer" 2>/dev/null)" ]; then
+sources=("$root"/model/*.cpp "$root/platform/SafeFile_unix.cpp" "$root/fuzz/fuzz_exportfile.cpp")
+if [ ! -x "$fuzzer" ] || [ -n "$(find "${sources[@]}" "$root"/model/*.h "$root"/platform/*.h -newer "$fuzzer" 2>/dev/null)" ]; then
     "$clang" -std=c++17 -g -O1 "${sanitize[@]}" \
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror \
-        -I "$root/model" "${sources[@]}" -o "$fuzzer.new"
+        -I "$root/model" -I "$root/platform" "${sources[@]}" -o "$fuzzer.new"
     mv "$fuzzer.new" "$fuzzer"
 fi
 

@@ -38,7 +38,7 @@ checks=$(find "$build" -name windows_checks.exe -print -quit)
 qt_headers=$(qmake -query QT_INSTALL_HEADERS 2>/dev/null || true)
 if [ -n "$qt_headers" ] && [ -d "$qt_headers/QtWidgets" ]; then
     qt_sources=()
-    for source in "$root"/gui/*.cpp "$root"/platform/*_qt_win.cpp; do
+    for source in "$root"/base/*.cpp "$root"/gui/*.cpp "$root"/platform/*_qt_win.cpp; do
         [ -e "$source" ] && qt_sources+=("$source")
     done
     compile_errors=$build/qt-windows-compile.log
@@ -46,7 +46,7 @@ if [ -n "$qt_headers" ] && [ -d "$qt_headers/QtWidgets" ]; then
         x86_64-w64-mingw32-g++ -std=c++17 -fsyntax-only -DUNICODE -D_UNICODE \
             -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror \
             -isystem "$qt_headers" -isystem "$qt_headers/QtCore" -isystem "$qt_headers/QtGui" \
-            -isystem "$qt_headers/QtWidgets" -I "$root/model" -I "$root/platform" -I "$root/gui" \
+            -isystem "$qt_headers/QtWidgets" -I "$root/model" -I "$root/platform" -I "$root/base" -I "$root/gui" \
             "$1" 2>&1 || echo "FAIL $1 does not compile for Windows"
     }
     export -f compile_one

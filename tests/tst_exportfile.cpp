@@ -6,9 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <climits>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+Q_DECLARE_METATYPE(ExportFile::ReadState)
 
 namespace {
 
@@ -62,6 +71,14 @@ std::shared_ptr<AsterParameter> parameter(const std::string &name, const std::st
     return std::make_shared<AsterParameter>(name, value);
 }
 
+QStringList listing(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// What save_study_helper writes.
+const QByteArray helperStudy = "P version 15.4\nF comm new.comm D 1\n";
+
 } // namespace
 
 class TestExportFile : public QObject
@@ -76,9 +93,21 @@ private slots:
     void studies();
     void missingFileReadsEmpty();
     void replacesExistingFile();
+    void writesThroughLink_data();
     void writesThroughLink();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void lineEndInEntryIsRefused_data();
+    void lineEndInEntryIsRefused();
+    void readState_data();
+    void readState();
+    void hardLinkedStudyKeepsItsNames();
+    void longNameIsWrittenInPlace_data();
+    void longNameIsWrittenInPlace();
+    void savesOnlyWhatThisUserMayWrite_data();
+    void savesOnlyWhatThisUserMayWrite();
+    void contentReachesDiskBeforeReplacing_data();
+    void contentReachesDiskBeforeReplacing();
 };
 
 void TestExportFile::writesExactBytes()
@@ -137,6 +166,31 @@ void TestExportFile::lines_data()
     QTest::newRow("kind only") << QByteArray("F") << QByteArray("F libr   0\n");
     QTest::newRow("tabs and trailing blanks")
         << QByteArray("F\tcomm\t a.comm \tD\t 1 \t") << QByteArray("F comm a.comm D 1\n");
+    QTest::newRow("vertical tab and form feed")
+        << QByteArray("F\vcomm\fa.comm\v\fD\f1\v") << QByteArray("F comm a.comm D 1\n");
+
+    // Hand-written lines without unit, or without flags and unit.
+    QTest::newRow("no flags, no unit")
+        << QByteArray("F comm study.comm") << QByteArray("F comm study.comm  0\n");
+    QTest::newRow("flags, no unit")
+        << QByteArray("F mess case.mess R") << QByteArray("F mess case.mess R 0\n");
+    QTest::newRow("blanks in path, flags, no unit")
+        << QByteArray("F comm my study.comm DC") << QByteArray("F comm my study.comm DC 0\n");
+    QTest::newRow("blanks in path, flags and unit")
+        << QByteArray("F comm my study.comm D 1") << QByteArray("F comm my study.comm D 1\n");
+    QTest::newRow("signed unit") << QByteArray("F comm a.comm +4") << QByteArray("F comm a.comm  4\n");
+    // What stays ambiguous: lower-case flags belong to the path, and a path
+    // that is only a number, on a line without a unit, is read as the unit.
+    QTest::newRow("lower-case flags")
+        << QByteArray("F comm a.comm d 1") << QByteArray("F comm a.comm d  1\n");
+    QTest::newRow("number alone") << QByteArray("F comm 12") << QByteArray("F comm   12\n");
+
+    // The byte-order mark that editors put at the start of a UTF-8 file.
+    QTest::newRow("byte-order mark, parameter")
+        << QByteArray("\xEF\xBB\xBFP version 15.4\r\nF comm a.comm D 1\r\n")
+        << QByteArray("P version 15.4\nF comm a.comm D 1\n");
+    QTest::newRow("byte-order mark, file line")
+        << QByteArray("\xEF\xBB\xBF" "F comm a.comm D 1") << QByteArray("F comm a.comm D 1\n");
 
     QTest::newRow("CR LF file line")
         << QByteArray("F comm a.comm D 1\r\n") << QByteArray("F comm a.comm D 1\n");
@@ -150,8 +204,9 @@ void TestExportFile::lines_data()
                                 << QByteArray("F comm a.comm D 12\n");
     QTest::newRow("unit 1.5") << QByteArray("F comm a.comm D 1.5")
                               << QByteArray("F comm a.comm D 1\n");
+    // A last word that is no number is no unit: it belongs to the path.
     QTest::newRow("unit word") << QByteArray("F comm a.comm D x")
-                               << QByteArray("F comm a.comm D 0\n");
+                               << QByteArray("F comm a.comm D x  0\n");
     QTest::newRow("unit negative")
         << QByteArray("F comm a.comm D -7") << QByteArray("F comm a.comm D -7\n");
     QTest::newRow("unit above int")
@@ -301,20 +356,31 @@ void TestExportFile::replacesExistingFile()
              QStringList{"study.export"});
 }
 
+void TestExportFile::writesThroughLink_data()
+{
+    QTest::addColumn<bool>("exists"); // the file that the link names
+
+    QTest::newRow("to a study") << true;
+    QTest::newRow("to a study yet to be made") << false;
+}
+
 void TestExportFile::writesThroughLink()
 {
 #ifdef Q_OS_WIN
     QSKIP("links need extra rights on Windows");
 #endif
+    QFETCH(bool, exists);
     QTemporaryDir dir;
     const QString real = dir.filePath("real.export");
     const QString link = dir.filePath("link.export");
-    QVERIFY(writeBytes(real, "P version 14.6\n"));
+    if (exists)
+        QVERIFY(writeBytes(real, "P version 14.6\n"));
     QVERIFY(QFile::link(real, link));
 
     QVERIFY(ExportFile({}, {parameter("version", "15.4")}).write(utf8(link)));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readBytes(real), native("P version 15.4\n"));
+    QCOMPARE(listing(dir.path()), (QStringList{"link.export", "real.export"}));
 }
 
 void TestExportFile::failedWriteKeepsOldFile_data()
@@ -341,6 +407,10 @@ void TestExportFile::failedWriteKeepsOldFile()
     if (setup == "directory") {
         QVERIFY(QDir(dir.path()).mkpath(target + "/inside"));
     } else if (setup == "read-only") {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("root may write a read-only file; savesOnlyWhatThisUserMayWrite covers it as an ordinary user");
+#endif
         QVERIFY(writeBytes(path, old));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
     }
@@ -359,6 +429,319 @@ void TestExportFile::failedWriteKeepsOldFile()
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readBytes(path), old);
     }
+}
+
+void TestExportFile::lineEndInEntryIsRefused_data()
+{
+    QTest::addColumn<QString>("value"); // of the version parameter
+    QTest::addColumn<QString>("path");  // of the one file entry
+
+    QTest::newRow("LF in a value") << "15.4\nF comm evil.comm D 1" << "a.comm";
+    QTest::newRow("CR in a value") << "15.4\r" << "a.comm";
+    QTest::newRow("LF in a path") << "15.4" << "a.comm D 1\nP ncpus 64";
+    QTest::newRow("CR LF in a path") << "15.4" << "first\r\nsecond.comm";
+}
+
+void TestExportFile::lineEndInEntryIsRefused()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, path);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("study.export");
+    const QByteArray old = "P version 14.6\n";
+    QVERIFY(writeBytes(target, old));
+    const ExportFile study({file("comm", path.toStdString(), "D", 1)}, {parameter("version", value.toStdString())});
+    QVERIFY(!study.write(utf8(target)));
+    QCOMPARE(readBytes(target), old);
+    QCOMPARE(listing(dir.path()), QStringList{"study.export"});
+}
+
+void TestExportFile::readState_data()
+{
+    QTest::addColumn<QString>("setup"); // "file", "directory", "none" or "no path"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<ExportFile::ReadState>("expected");
+
+    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << ExportFile::ReadState::Study;
+    QTest::newRow("file line only") << "file" << QByteArray("F comm a.comm D 1") << ExportFile::ReadState::Study;
+    QTest::newRow("empty file") << "file" << QByteArray() << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("byte-order mark only")
+        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("ignored and unknown lines")
+        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n")
+        << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("no file") << "none" << QByteArray() << ExportFile::ReadState::Missing;
+    QTest::newRow("no path") << "no path" << QByteArray() << ExportFile::ReadState::Missing;
+    QTest::newRow("directory") << "directory" << QByteArray() << ExportFile::ReadState::Unreadable;
+}
+
+void TestExportFile::readState()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, content);
+    QFETCH(ExportFile::ReadState, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("study.export");
+    if (setup == "file")
+        QVERIFY(writeBytes(path, content));
+    else if (setup == "directory")
+        QVERIFY(QDir(dir.path()).mkdir("study.export"));
+    const ExportFile read(setup == "no path" ? std::string() : utf8(path));
+    QCOMPARE(read.getReadState(), expected);
+}
+
+void TestExportFile::hardLinkedStudyKeepsItsNames()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are checked by the Windows checks");
+#else
+    QTemporaryDir dir;
+    const QString first = dir.filePath("study.export");
+    const QString second = dir.filePath("copy/study.export");
+    QVERIFY(QDir(dir.path()).mkdir("copy"));
+    QVERIFY(writeBytes(first, "P version 14.6\n"));
+    QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+
+    QVERIFY(ExportFile({}, {parameter("version", "15.4")}).write(utf8(second)));
+    QCOMPARE(readBytes(first), QByteArray("P version 15.4\n"));
+    struct stat firstInfo, secondInfo;
+    QCOMPARE(stat(QFile::encodeName(first).constData(), &firstInfo), 0);
+    QCOMPARE(stat(QFile::encodeName(second).constData(), &secondInfo), 0);
+    QCOMPARE(firstInfo.st_ino, secondInfo.st_ino);
+    QCOMPARE(firstInfo.st_nlink, nlink_t(2));
+    QCOMPARE(listing(dir.filePath("copy")), QStringList{"study.export"});
+#endif
+}
+
+void TestExportFile::longNameIsWrittenInPlace_data()
+{
+    QTest::addColumn<int>("length"); // of the file name, ".export" included
+    QTest::addColumn<bool>("exists");
+
+    // The temporary name adds 13 characters; 255 is the longest name here.
+    QTest::newRow("255, existing") << 255 << true;
+    QTest::newRow("255, new") << 255 << false;
+    QTest::newRow("250, existing") << 250 << true;
+    QTest::newRow("242, existing: room for the temporary name") << 242 << true;
+}
+
+void TestExportFile::longNameIsWrittenInPlace()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the Windows checks cover the Windows limits");
+#endif
+    QFETCH(int, length);
+    QFETCH(bool, exists);
+
+    QTemporaryDir dir;
+    const QString name = QString(length - 7, QChar('s')) + ".export";
+    const QString path = dir.filePath(name);
+    if (exists)
+        QVERIFY(writeBytes(path, "P version 14.6\nF comm old.comm D 1\nF comm older.comm D 2\n"));
+    QVERIFY(ExportFile({file("comm", "new.comm", "D", 1)}, {parameter("version", "15.4")}).write(utf8(path)));
+    QCOMPARE(readBytes(path), native("P version 15.4\nF comm new.comm D 1\n"));
+    QCOMPARE(listing(dir.path()), QStringList{name});
+}
+
+// As an ordinary user (uid 65534 in a child process), against files of that
+// user and of root, in directories that user may or may not write to.
+void TestExportFile::savesOnlyWhatThisUserMayWrite_data()
+{
+    QTest::addColumn<int>("directoryMode");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("ownedByUser"); // else owned by root
+    QTest::addColumn<bool>("userGroup");   // the file's group is the user's, else root's
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("root's file, open directory") << 0777 << true << false << false << 0644 << false;
+    QTest::newRow("own read-only file") << 0777 << true << true << true << 0444 << false;
+    QTest::newRow("group-writable file") << 0777 << true << false << true << 0464 << true;
+    QTest::newRow("other-writable file, closed directory") << 0755 << true << false << false << 0446 << true;
+    QTest::newRow("own file, closed directory") << 0755 << true << true << true << 0640 << true;
+    QTest::newRow("own file, open directory") << 0777 << true << true << true << 0640 << true;
+    QTest::newRow("new file, closed directory") << 0755 << false << true << true << 0 << false;
+}
+
+void TestExportFile::savesOnlyWhatThisUserMayWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows asks the read-only attribute and the file's opening; the Windows checks cover it");
+#else
+    QFETCH(int, directoryMode);
+    QFETCH(bool, exists);
+    QFETCH(bool, ownedByUser);
+    QFETCH(bool, userGroup);
+    QFETCH(int, mode);
+    QFETCH(bool, saved);
+    if (geteuid() != 0)
+        QSKIP("needs root, to give files to root and to an ordinary user, and to become that user");
+    const uid_t user = 65534;
+
+    QTemporaryDir base;
+    QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther));
+    // The build tree may be out of the user's reach: the helper runs from here.
+    const QString helper = base.filePath("save_study_helper");
+    QVERIFY(QFile::copy(TARVIK_SAVE_HELPER, helper));
+    QCOMPARE(chmod(QFile::encodeName(helper).constData(), 0755), 0);
+    const QString directory = base.filePath("studies");
+    QVERIFY(QDir(base.path()).mkdir("studies"));
+    QCOMPARE(chmod(QFile::encodeName(directory).constData(), static_cast<mode_t>(directoryMode)), 0);
+
+    const QString path = directory + "/study.export";
+    const QByteArray path8 = QFile::encodeName(path);
+    const QByteArray old = "P version 14.6\nF comm old.comm D 1\n";
+    if (exists) {
+        QVERIFY(writeBytes(path, old));
+        QCOMPARE(chown(path8.constData(), ownedByUser ? user : 0, userGroup ? user : 0), 0);
+        QCOMPARE(chmod(path8.constData(), static_cast<mode_t>(mode)), 0);
+    }
+
+    QProcess save;
+    save.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", helper, path});
+    if (!save.waitForStarted())
+        QSKIP("setpriv (util-linux) is missing, so no ordinary user can be become");
+    QVERIFY(save.waitForFinished());
+    QCOMPARE(save.exitStatus(), QProcess::NormalExit);
+    if (save.exitCode() == 127 || save.readAllStandardError().contains("setpriv"))
+        QSKIP("setpriv cannot drop privileges here");
+    QCOMPARE(save.exitCode(), saved ? 0 : 1);
+
+    if (!exists) {
+        QCOMPARE(listing(directory), QStringList());
+        return;
+    }
+    QCOMPARE(readBytes(path), saved ? helperStudy : old);
+    struct stat info;
+    QCOMPARE(stat(path8.constData(), &info), 0);
+    QCOMPARE(info.st_uid, ownedByUser ? user : 0);
+    QCOMPARE(info.st_gid, userGroup ? gid_t(user) : gid_t(0));
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(listing(directory), QStringList{"study.export"});
+#endif
+}
+
+// The save runs under strace: the new content must be flushed to the disk
+// before it takes the study's place, and a rename must be flushed too.
+void TestExportFile::contentReachesDiskBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("setup"); // "new", "existing" or "hard-linked"
+
+    QTest::newRow("new study") << "new";
+    QTest::newRow("existing study") << "existing";
+    QTest::newRow("hard-linked study, written in place") << "hard-linked";
+}
+
+void TestExportFile::contentReachesDiskBeforeReplacing()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("watched with strace, on Linux");
+#else
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("studies"));
+    const QString directory = dir.filePath("studies");
+    const QString path = directory + "/study.export";
+    if (setup != "new")
+        QVERIFY(writeBytes(path, "P version 14.6\n"));
+    if (setup == "hard-linked")
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("other")).constData()),
+                 0);
+
+    const QString log = dir.filePath("strace.log");
+    QProcess save;
+    save.start("strace", {"-o", log, "-s", "4096", "-e",
+                          "trace=open,openat,fsync,fdatasync,close,rename,renameat,renameat2", TARVIK_SAVE_HELPER,
+                          path});
+    if (!save.waitForStarted())
+        QSKIP("strace is missing");
+    QVERIFY(save.waitForFinished());
+    if (save.exitCode() != 0 && !QFile::exists(log))
+        QSKIP("strace cannot trace here");
+    QCOMPARE(save.exitCode(), 0);
+    QCOMPARE(readBytes(path), helperStudy);
+    QCOMPARE(listing(directory), QStringList{"study.export"});
+
+    // The calls in order: what an open names and the number it got, what a
+    // flush or close names, the two paths of a rename.
+    struct Call
+    {
+        QString name;
+        QString path;
+        QString target;
+        int fd = -1;
+    };
+    QVector<Call> calls;
+    const QRegularExpression openCall(R"re(^open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", ([^,)]*).*\) = (\d+)$)re");
+    const QRegularExpression fdCall(R"re(^(fsync|fdatasync|close)\((\d+)\) += 0$)re");
+    const QRegularExpression renameCall(R"re(^rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");
+    for (const QString &line : QString::fromUtf8(readBytes(log)).split('\n')) {
+        QRegularExpressionMatch match;
+        if ((match = openCall.match(line)).hasMatch())
+            calls.append({"open", match.captured(1), match.captured(2), match.captured(3).toInt()});
+        else if ((match = fdCall.match(line)).hasMatch())
+            calls.append({match.captured(1) == "close" ? "close" : "flush", {}, {}, match.captured(2).toInt()});
+        else if ((match = renameCall.match(line)).hasMatch())
+            calls.append({"rename", match.captured(1), match.captured(2), -1});
+    }
+    // Whether a call of that name on the descriptor comes between two indexes.
+    const auto callOn = [&calls](const QString &name, int fd, int from, int to) {
+        for (int i = from; i < to && i < calls.size(); ++i) {
+            if (calls[i].name == name && calls[i].fd == fd)
+                return i;
+        }
+        return -1;
+    };
+    // The descriptor's life: from its open to its close.
+    const auto closing = [&](int open) {
+        const int close = callOn("close", calls[open].fd, open + 1, calls.size());
+        return close < 0 ? int(calls.size()) : close;
+    };
+
+    int renames = 0;
+    int renamed = -1;
+    for (int i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "rename") {
+            ++renames;
+            renamed = i;
+            QCOMPARE(calls[i].target, path);
+        }
+    }
+    if (setup == "hard-linked") {
+        QCOMPARE(renames, 0);
+        int open = -1;
+        for (int i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "open" && calls[i].path == path && calls[i].target.contains("O_WRONLY"))
+                open = i;
+        }
+        QVERIFY2(open >= 0, "the study was not opened for writing");
+        QVERIFY2(callOn("flush", calls[open].fd, open + 1, closing(open)) >= 0, "the study was not flushed");
+        return;
+    }
+    QCOMPARE(renames, 1);
+    const QString temporary = calls[renamed].path;
+    QVERIFY(temporary.startsWith(path + "."));
+    int open = -1;
+    for (int i = 0; i < renamed; ++i) {
+        if (calls[i].name == "open" && calls[i].path == temporary)
+            open = i;
+    }
+    QVERIFY2(open >= 0, "the temporary file was not opened");
+    QVERIFY2(callOn("flush", calls[open].fd, open + 1, std::min(closing(open), renamed)) >= 0,
+             "the temporary file was not flushed before it replaced the study");
+    // The directory that holds the new name, flushed after the rename.
+    int directoryOpen = -1;
+    for (int i = renamed + 1; i < calls.size(); ++i) {
+        if (calls[i].name == "open" && calls[i].path == directory)
+            directoryOpen = i;
+    }
+    QVERIFY2(directoryOpen >= 0, "the directory was not opened after the rename");
+    QVERIFY2(callOn("flush", calls[directoryOpen].fd, directoryOpen + 1, closing(directoryOpen)) >= 0,
+             "the directory was not flushed after the rename");
+#endif
 }
 
 TARVIK_TEST_MAIN(TestExportFile)

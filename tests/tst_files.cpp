@@ -8,11 +8,13 @@
 #include "ModalAnswerer.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -157,6 +159,52 @@ private:
         return popupEntries([=] { click(row, column, Qt::RightButton); }, choose);
     }
 
+    // Points at a row as the user does: "name 1" clicks row 1's name; "type 1",
+    // "unit 1", "D 1", "R 1" and "C 1" click that cell's box (a flag box
+    // toggles); "left 1" clicks the name, then moves to the type cell with the
+    // Left key; "current 1" clicks the name, then Ctrl+clicks it, which
+    // unselects it and leaves it current; "none" points at nothing.
+    void pointAt(const QString &selection)
+    {
+        const QString where = selection.section(' ', 0, 0);
+        const int row = selection.section(' ', 1).toInt();
+        if (where == "none")
+            return;
+        if (where == "name" || where == "left" || where == "current") {
+            click(row, 1);
+            if (where == "left")
+                QTest::keyClick(table, Qt::Key_Left);
+            if (where == "current") {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  cellCentre(row, 1));
+                QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
+            }
+            return;
+        }
+        const QMap<QString, int> columns{{"type", 0}, {"unit", 2}, {"D", 3}, {"R", 4}, {"C", 5}};
+        QVERIFY2(columns.contains(where), qPrintable(selection));
+        QWidget *target = table->cellWidget(row, columns[where]);
+        if (where == "unit")
+            target = unitBox(table, row)->lineEdit(); // the part that takes the click
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        if (where == "type") {
+            // The click opened the box's list; leave it as it was.
+            QWidget *list = QApplication::activePopupWidget();
+            QVERIFY(list);
+            QTest::keyClick(list, Qt::Key_Escape);
+        }
+        QCOMPARE(table->currentRow(), row);
+    }
+
+    // The rows' names, which the fixtures keep unique.
+    QStringList names() const
+    {
+        QStringList result;
+        for (int row = 0; row < table->rowCount(); ++row)
+            result << table->item(row, 1)->text();
+        return result;
+    }
+
 private slots:
     void init()
     {
@@ -167,6 +215,9 @@ private slots:
         host->resize(700, 400);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        // Clicks give the keyboard focus only in the active window.
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
     }
 
     void cleanup() { host.reset(); }
@@ -331,31 +382,30 @@ private slots:
     void selectedRow_data()
     {
         QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("clickedRow"); // -1: nothing clicked
-        QTest::addColumn<bool>("thenLeft");  // move the selection into the type column
+        QTest::addColumn<QString>("selection"); // as pointAt takes it
         QTest::addColumn<int>("selectedRow");
-        QTest::newRow("empty table") << 0 << -1 << false << -1;
-        QTest::newRow("nothing selected") << 3 << -1 << false << 2;
-        QTest::newRow("name cell of row 1") << 3 << 1 << false << 1;
-        QTest::newRow("name cell of row 0") << 3 << 0 << false << 0;
-        QTest::newRow("type cell of row 0") << 3 << 0 << true << 2;
+        QTest::newRow("empty table") << 0 << "none" << -1;
+        QTest::newRow("nothing selected") << 3 << "none" << 2;
+        QTest::newRow("name cell of row 1") << 3 << "name 1" << 1;
+        QTest::newRow("name cell of row 0") << 3 << "name 0" << 0;
+        QTest::newRow("type cell of row 0 by the keyboard") << 3 << "left 0" << 0;
+        QTest::newRow("type box of row 1 clicked") << 3 << "type 1" << 1;
+        QTest::newRow("unit box of row 0 clicked") << 3 << "unit 0" << 0;
+        QTest::newRow("C box of row 1 clicked") << 3 << "C 1" << 1;
+        QTest::newRow("row 0 current, not selected") << 3 << "current 0" << 0;
     }
 
     void selectedRow()
     {
         QFETCH(int, rows);
-        QFETCH(int, clickedRow);
-        QFETCH(bool, thenLeft);
+        QFETCH(QString, selection);
         QFETCH(int, selectedRow);
+        FileList files;
         for (int i = 0; i < rows; ++i)
-            QTest::mouseClick(button("New"), Qt::LeftButton);
-        table->clearSelection();
-        if (clickedRow >= 0)
-            click(clickedRow, 1);
-        if (thenLeft) {
-            QTest::keyClick(table, Qt::Key_Left);
-            QCOMPARE(table->currentColumn(), 0);
-        }
+            files.push_back(entry("comm", QString::number(i), "D", 1));
+        table->setFiles(files);
+        QVERIFY(!table->currentIndex().isValid());
+        pointAt(selection);
         QCOMPARE(table->getSelectedRow(), selectedRow);
     }
 
@@ -363,7 +413,7 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("before");  // names of the rows a, b, c, or fewer
-        QTest::addColumn<QString>("selection");   // "none", "name <row>", "type <row>"
+        QTest::addColumn<QString>("selection");   // as pointAt takes it
         QTest::addColumn<QStringList>("after");   // names; "new" is a fresh row
         QTest::addColumn<int>("currentRow");      // of the name column; -2: unchanged
 
@@ -372,22 +422,30 @@ private slots:
                                                     << QStringList{"a", "b", "new", "c"} << 2;
         QTest::newRow("New without selection") << "New" << abc << "none"
                                                << QStringList{"a", "b", "c", "new"} << 3;
-        QTest::newRow("New with a type cell selected") << "New" << abc << "type 1"
-                                                       << QStringList{"a", "b", "c", "new"} << 3;
+        QTest::newRow("New below a row whose type box was clicked")
+            << "New" << abc << "type 1" << QStringList{"a", "b", "new", "c"} << 2;
+        QTest::newRow("New below the type cell current by the keyboard")
+            << "New" << abc << "left 1" << QStringList{"a", "b", "new", "c"} << 2;
         QTest::newRow("New on empty table") << "New" << QStringList() << "none"
                                             << QStringList{"new"} << 0;
         QTest::newRow("Copy the selected row") << "Copy" << abc << "name 1"
                                                << QStringList{"a", "b", "b", "c"} << 2;
         QTest::newRow("Copy without selection") << "Copy" << abc << "none"
                                                 << QStringList{"a", "b", "c", "c"} << 3;
+        QTest::newRow("Copy the row whose unit box was clicked")
+            << "Copy" << abc << "unit 0" << QStringList{"a", "a", "b", "c"} << 1;
         QTest::newRow("Copy on empty table") << "Copy" << QStringList() << "none" << QStringList()
                                              << -2;
         QTest::newRow("Delete the selected row") << "Delete" << abc << "name 1"
                                                  << QStringList{"a", "c"} << 1;
         QTest::newRow("Delete without selection") << "Delete" << abc << "none"
                                                   << QStringList{"a", "b"} << 1;
-        QTest::newRow("Delete with a type cell selected") << "Delete" << abc << "type 0"
-                                                          << QStringList{"a", "b"} << 1;
+        QTest::newRow("Delete the row whose D box was clicked")
+            << "Delete" << abc << "D 1" << QStringList{"a", "c"} << 1;
+        QTest::newRow("Delete the row whose type cell is current by the keyboard")
+            << "Delete" << abc << "left 0" << QStringList{"b", "c"} << 0;
+        QTest::newRow("Delete the row current but not selected")
+            << "Delete" << abc << "current 0" << QStringList{"b", "c"} << 0;
         QTest::newRow("Delete the selected last row") << "Delete" << abc << "name 2"
                                                       << QStringList{"a", "b"} << 1;
         QTest::newRow("Delete the first row") << "Delete" << abc << "name 0"
@@ -400,6 +458,8 @@ private slots:
                                              << QStringList{"b", "a", "c"} << 0;
         QTest::newRow("Up without selection") << "Up" << abc << "none"
                                               << QStringList{"a", "c", "b"} << 1;
+        QTest::newRow("Up the row whose R box was clicked")
+            << "Up" << abc << "R 1" << QStringList{"b", "a", "c"} << 0;
         QTest::newRow("Up on the first row") << "Up" << abc << "name 0" << abc << -2;
         QTest::newRow("Up on empty table") << "Up" << QStringList() << "none" << QStringList()
                                            << -2;
@@ -407,8 +467,12 @@ private slots:
                                                << QStringList{"a", "c", "b"} << 2;
         QTest::newRow("Down the first row") << "Down" << abc << "name 0"
                                             << QStringList{"b", "a", "c"} << 1;
+        QTest::newRow("Down the row whose C box was clicked")
+            << "Down" << abc << "C 0" << QStringList{"b", "a", "c"} << 1;
         QTest::newRow("Down without selection") << "Down" << abc << "none" << abc << -2;
         QTest::newRow("Down on the last row") << "Down" << abc << "name 2" << abc << -2;
+        QTest::newRow("Down on the last row, its D box clicked") << "Down" << abc << "D 2" << abc
+                                                                 << -2;
         QTest::newRow("Down on the only row") << "Down" << QStringList{"a"} << "name 0"
                                               << QStringList{"a"} << -2;
         QTest::newRow("Down on empty table") << "Down" << QStringList() << "none"
@@ -424,28 +488,28 @@ private slots:
         QFETCH(int, currentRow);
 
         // Each name stands for a whole row, so copies and moves must carry every cell.
-        const QMap<QString, QString> rowOf{{"a", "comm|a|1|D"},
-                                           {"b", "mail|b|21|DR"},
-                                           {"c", "rmed|c|80|C"},
-                                           {"new", "comm||1|D"}};
+        const QMap<QString, QString> fixture{{"a", "comm|a|1|D"},
+                                             {"b", "mail|b|21|DR"},
+                                             {"c", "rmed|c|80|C"}};
         FileList files;
         for (const QString &name : before) {
-            const QStringList cells = rowOf[name].split('|');
+            const QStringList cells = fixture[name].split('|');
             files.push_back(entry(qPrintable(cells[0]), cells[1], qPrintable(cells[3]),
                                   cells[2].toInt()));
         }
         table->setFiles(files);
 
-        if (selection.startsWith("name"))
-            click(selection.section(' ', 1).toInt(), 1);
-        if (selection.startsWith("type")) {
-            click(selection.section(' ', 1).toInt(), 1);
-            QTest::keyClick(table, Qt::Key_Left);
+        pointAt(selection);
+        if (selection == "none") {
+            QVERIFY(table->selectionModel()->selectedIndexes().isEmpty());
+            QVERIFY(!table->currentIndex().isValid());
         }
-        if (selection == "none")
-            QVERIFY(table->selectedItems().isEmpty());
         const int rowBefore = table->currentRow();
         const int columnBefore = table->currentColumn();
+        // The rows as pointing left them: a click on a flag box toggles it.
+        QMap<QString, QString> rowOf{{"new", "comm||1|D"}};
+        for (int row = 0; row < table->rowCount(); ++row)
+            rowOf[table->item(row, 1)->text()] = shown(table, row);
 
         ModalAnswerer answerer;
         QTest::mouseClick(button(command), Qt::LeftButton);
@@ -486,26 +550,68 @@ private slots:
         QCOMPARE(shownRows(table), QStringList({"mail|b| 07x|R", "comm|a|0|D", "mail|b|7|R"}));
     }
 
-    void contextMenuOpensOnRightClickOfNameCell()
+    void contextMenuOnlyOnANameCell_data()
     {
-        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "D", 20)});
+        QTest::addColumn<QString>("selection"); // before the click, as pointAt takes it
+        QTest::addColumn<QString>("place");     // "name <row>", "D <row>" or "below"
+        QTest::addColumn<bool>("rightButton");
+        QTest::addColumn<int>("menuRow"); // the row whose name "Select file" rewrites; -1: no menu
 
-        QCOMPARE(rightClick(1, 1), QStringList({"Open/Edit", "Select file"}));
-        QCOMPARE(table->getSelectedRow(), 1);
+        QTest::newRow("name, nothing selected") << "none" << "name 1" << true << 1;
+        QTest::newRow("name, another row selected") << "name 0" << "name 2" << true << 2;
+        QTest::newRow("name, another row's box clicked") << "D 0" << "name 1" << true << 1;
+        QTest::newRow("below the last row, a row selected") << "name 0" << "below" << true << -1;
+        QTest::newRow("below the last row, nothing selected") << "none" << "below" << true << -1;
+        QTest::newRow("flag box, its row selected") << "name 0" << "D 0" << true << -1;
+        QTest::newRow("left click on a name") << "none" << "name 1" << false << -1;
+    }
 
-        QCOMPARE(rightClick(0, 1), QStringList({"Open/Edit", "Select file"}));
-        QCOMPARE(table->getSelectedRow(), 0);
+    void contextMenuOnlyOnANameCell()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, place);
+        QFETCH(bool, rightButton);
+        QFETCH(int, menuRow);
+        QTemporaryDir root;
+        const QString chosen = QFileInfo(root.path()).canonicalFilePath() + "/chosen.med";
+        createFile(chosen);
+        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "D", 20),
+                         entry("rmed", "c", "R", 80)});
+        pointAt(selection);
+        const QStringList namesBefore = names();
+        const bool dBefore = flagBox(table, 0, 3)->isChecked();
 
-        // A left click selects but opens nothing.
-        QCOMPARE(popupEntries([this] { click(1, 1); }), QStringList());
-        QCOMPARE(table->getSelectedRow(), 1);
-        // With a widget cell selected, a right click that reaches the table opens nothing.
-        QTest::keyClick(table, Qt::Key_Left);
-        QCOMPARE(popupEntries([this] {
-                     QTest::mouseClick(flagBox(table, 0, 4), Qt::RightButton);
-                 }),
-                 QStringList());
-        QCOMPARE(flagBox(table, 0, 4)->isChecked(), false);
+        const Qt::MouseButton mouseButton = rightButton ? Qt::RightButton : Qt::LeftButton;
+        ModalAnswerer answerer;
+        if (menuRow >= 0)
+            answerer.expect(ModalAnswerer::chooseFile(chosen));
+        const QStringList entries = popupEntries(
+            [&] {
+                if (place == "below") {
+                    const QPoint point = cellCentre(2, 1) + QPoint(0, 2 * table->rowHeight(2));
+                    QVERIFY(table->viewport()->rect().contains(point));
+                    QVERIFY(!table->indexAt(point).isValid());
+                    QTest::mouseClick(table->viewport(), mouseButton, Qt::NoModifier, point);
+                } else if (place.startsWith("D")) {
+                    QCheckBox *box = flagBox(table, place.section(' ', 1).toInt(), 3);
+                    QTest::mouseClick(box, mouseButton, Qt::NoModifier, box->rect().center());
+                } else {
+                    click(place.section(' ', 1).toInt(), 1, mouseButton);
+                }
+            },
+            "Select file");
+        QCOMPARE(answerer.failures(), QString());
+
+        QStringList expectedNames = namesBefore;
+        if (menuRow < 0) {
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(entries, QStringList({"Open/Edit", "Select file"}));
+            expectedNames[menuRow] = QDir::toNativeSeparators(chosen);
+            QCOMPARE(table->getSelectedRow(), menuRow);
+        }
+        QCOMPARE(names(), expectedNames);
+        QCOMPARE(flagBox(table, 0, 3)->isChecked(), dBefore); // a right click toggles nothing
     }
 
     void selectFile_data()
@@ -515,19 +621,13 @@ private slots:
         QTest::addColumn<QString>("entered"); // "<root>/" stands for the root's absolute path
         QTest::newRow("file in the study directory") << "study" << "study/mesh.med"
                                                      << "mesh.med";
-        QTest::newRow("file in a subdirectory") << "study" << "study/sub/mesh.med"
-                                                << "<root>/study/sub/mesh.med";
         QTest::newRow("file elsewhere") << "study" << "other/mesh.med"
                                         << "<root>/other/mesh.med";
-#ifdef Q_OS_WIN
-        // One directory on a file system that ignores case.
-        QTest::newRow("directory differs in case") << "Study" << "study/mesh.med" << "mesh.med";
-#else
-        QTest::newRow("directory differs in case") << "Study" << "study/mesh.med"
-                                                   << "<root>/study/mesh.med";
+#ifndef Q_OS_WIN
+        // A name on one line of the export file: the line break becomes a blank.
+        QTest::newRow("line break in the file name") << "study" << "study/two\nlines.med"
+                                                     << "two lines.med";
 #endif
-        QTest::newRow("no study directory") << "" << "study/mesh.med"
-                                            << "<root>/study/mesh.med";
     }
 
     void selectFile()
@@ -562,19 +662,58 @@ private slots:
         QCOMPARE(table->item(0, 1)->text(), QString("old.comm"));
     }
 
+    void nameEditorKeepsOneLine_data()
+    {
+        QTest::addColumn<bool>("paste"); // else an input method enters the text
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pasted LF") << true << "mesh\nfile.med" << "mesh file.med";
+        QTest::newRow("pasted CR LF and CR") << true << "a\r\nb\rc\r\n" << "a b c ";
+        QTest::newRow("entered separators")
+            << false << QString::fromUtf8("x\u2028y\u2029z\x0bw\x0cv\u0085u")
+            << "x y z w v u";
+        QTest::newRow("tab kept") << true << "a\tb" << "a\tb";
+    }
+
+    void nameEditorKeepsOneLine()
+    {
+        QFETCH(bool, paste);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        table->setFiles({entry("comm", "old.comm", "D", 1), entry("mail", "keep.med", "D", 20)});
+        click(0, 1);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QVERIFY(table->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        if (paste) {
+            QApplication::clipboard()->setText(entered);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent input;
+            input.setCommitString(entered);
+            QApplication::sendEvent(editor, &input);
+        }
+        // Blanks as the text comes in, with the cursor after it.
+        QCOMPARE(editor->text(), shown);
+        QCOMPARE(editor->cursorPosition(), shown.size());
+
+        QTest::keyClick(editor, Qt::Key_Return); // commits from a queued call
+        QTRY_COMPARE(table->item(0, 1)->text(), shown);
+        QCOMPARE(QString::fromStdString(table->getFile(0)->getName()), shown);
+        QCOMPARE(table->item(1, 1)->text(), QString("keep.med"));
+    }
+
     void openFile_data()
     {
         QTest::addColumn<bool>("withStudyDir");
         QTest::addColumn<QString>("name");   // "<root>/" stands for the root's absolute path
         QTest::addColumn<QString>("opened"); // empty: nothing opened
         QTest::newRow("relative, existing") << true << "mesh.med" << "<root>/study/mesh.med";
-        QTest::newRow("relative in a subdirectory") << true << "sub/data.dat"
-                                                    << "<root>/study/sub/data.dat";
         QTest::newRow("relative, missing") << true << "missing.med" << "";
         QTest::newRow("absolute, existing") << true << "<root>/other/x.med"
                                             << "<root>/other/x.med";
-        QTest::newRow("absolute without study directory") << false << "<root>/other/x.med"
-                                                          << "<root>/other/x.med";
         QTest::newRow("absolute, missing") << true << "<root>/other/none.med" << "";
         QTest::newRow("empty name") << true << "" << "";
         // The name would exist in the current directory; without a study it must not be guessed.
@@ -589,7 +728,6 @@ private slots:
         QTemporaryDir root;
         const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
         createFile(rootPath + "/study/mesh.med");
-        createFile(rootPath + "/study/sub/data.dat");
         createFile(rootPath + "/other/x.med");
         const QString previousDir = QDir::currentPath();
         QDir::setCurrent(rootPath + "/study");

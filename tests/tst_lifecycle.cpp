@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -346,6 +347,11 @@ private slots:
         QTest::newRow("Save as, cancelled") << true << "Save as" << "" << "beam.export" << "No file selected" << false;
         QTest::newRow("Save as, new place")
             << true << "Save as" << "moved/copy.export" << "moved/copy.export" << "Study %1 is saved" << true;
+        // A name typed without an ending gets ".export".
+        QTest::newRow("Save as, no ending")
+            << true << "Save as" << "moved/newstudy" << "moved/newstudy.export" << "Study %1 is saved" << true;
+        QTest::newRow("Save, no path, no ending")
+            << false << "&Save" << "moved/newstudy" << "moved/newstudy.export" << "Study %1 is saved" << true;
     }
 
     void saveRoads()
@@ -383,6 +389,103 @@ private slots:
             QCOMPARE(QDir(tmp->path() + "/moved").entryList(QDir::Files), QStringList());
             QCOMPARE(recent(), recentBefore);
         }
+    }
+
+    // The ending is added before the dialog checks for a file of that name.
+    void saveAsAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Yes") << Yes;
+        QTest::newRow("No") << No;
+    }
+
+    void saveAsAsksBeforeReplacing()
+    {
+        QFETCH(Answer, answer);
+        openBeam();
+        const QString target = tmp->path() + "/newstudy.export";
+        const QByteArray old = "P version 14.6\n";
+        writeFile(target, old);
+
+        answerer->expect(ModalAnswerer::chooseFile(tmp->path() + "/newstudy"));
+        answerer->expect([answer](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY2(box, "expected a QMessageBox");
+            box->button(answer == Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            // No leaves the file dialog open, as it was: cancel it.
+            if (answer == No)
+                QTimer::singleShot(0, [] {
+                    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                        dialog->reject();
+                });
+        });
+        trigger("Save as");
+        QCOMPARE(answerer->seen().value(1).text, QString("newstudy.export already exists.\nDo you want to replace it?"));
+        if (answer == Yes) {
+            QCOMPARE(status(), "Study " + native(target) + " is saved");
+            QCOMPARE(shownPath(), native(target));
+            QCOMPARE(ExportFile(native(target).toStdString()).getFiles().size(), size_t(2));
+        } else {
+            QCOMPARE(status(), QString("No file selected"));
+            QCOMPARE(shownPath(), native(studyPath));
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+        }
+    }
+
+    // Such a file still opens as an empty study under its path, but the status
+    // says what it gave, and the recent studies do not take it.
+    void openGivesNoStudy_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("content"); // "empty", "other lines" or "directory"
+        QTest::addColumn<QString>("ending");
+
+        QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
+        QTest::newRow("Open, other lines only") << "Open" << "other lines" << " holds no study line";
+        QTest::newRow("ReOpen, emptied") << "ReOpen" << "empty" << " holds no study line";
+        QTest::newRow("ReOpen, now a directory") << "ReOpen" << "directory" << " could not be read";
+        QTest::newRow("recent study, directory") << "recent" << "directory" << " could not be read";
+        QTest::newRow("command line, directory") << "command line" << "directory" << " could not be read";
+        QTest::newRow("command line, other lines only")
+            << "command line" << "other lines" << " holds no study line";
+    }
+
+    void openGivesNoStudy()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, content);
+        QFETCH(QString, ending);
+        const QString path = road == "ReOpen" ? studyPath : tmp->path() + "/other.export";
+        if (road == "ReOpen")
+            openBeam();
+        if (road == "recent")
+            writeFile(recentFile(), native(path).toUtf8());
+        QFile::remove(path);
+        if (content == "directory")
+            QVERIFY(QDir().mkdir(path));
+        else
+            writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\n P version 15.4\nP mpi_nbnoeud 1\n"));
+        const QStringList recentBefore = recent();
+
+        if (road == "Open") {
+            answerer->expect(ModalAnswerer::chooseFile(path));
+            trigger("&Open");
+        } else if (road == "ReOpen") {
+            answerer->expect(question(Yes));
+            trigger("&ReOpen");
+        } else if (road == "recent") {
+            openFileMenu();
+            trigger(native(path));
+        } else {
+            window->openCommandLineStudy({"tarvik", path});
+        }
+        QCOMPARE(status(), "Study " + native(path) + ending);
+        QCOMPARE(shownPath(), native(path));
+        QCOMPARE(table()->rowCount(), 0);
+        QCOMPARE(parameter("memory_limit"), QString("1024"));
+        QCOMPARE(recent(), recentBefore);
     }
 
     void failedSaveIsReported()

@@ -3,6 +3,8 @@
 #include "AsterFile.h"
 #include "AsterParameter.h"
 #include "AsterTables.h"
+#include "UnitText.h"
+#include "WhiteSpace.h"
 
 #include <clocale>
 #include <locale>
@@ -23,6 +25,7 @@ private slots:
     void memjeveux_data();
     void memjeveux();
     void memjeveuxIgnoresProcessLocale();
+    void whiteSpaceOfTheReaders();
 };
 
 void TestModel::fileTypes_data()
@@ -312,6 +315,21 @@ void TestModel::memjeveuxIgnoresProcessLocale()
 
     QCOMPARE(value, QString("0.8"));
     QCOMPARE(fraction, QString("8"));
+}
+
+void TestModel::whiteSpaceOfTheReaders()
+{
+    // The C locale's white space, and no byte of a UTF-8 sequence.
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        QVERIFY2(isWhiteSpace(c) == std::isspace(c, std::locale::classic()), qPrintable(QString::number(byte)));
+    }
+    // Every reader of numbers skips each of them before the number.
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+        const std::string before(2, c);
+        QCOMPARE(unitFromText(before + "19"), 19);
+        QCOMPARE(AsterParameter("memjeveux", before + "16").getValue(), std::string("128"));
+    }
 }
 
 TARVIK_TEST_MAIN(TestModel)

@@ -1,12 +1,15 @@
 #include "TestMain.h"
 
 #include "AsterParameter.h"
+#include "CpuCount.h"
 #include "ParametersLayout.h"
 #include "ValueLineEdit.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -118,11 +121,11 @@ private slots:
     void parametersAsShown();
     void setParameters_data();
     void setParameters();
+    void argsKeepOneLine_data();
+    void argsKeepOneLine();
 
     void versionsBesideProgram();
     void noVersionFound();
-    void scanDirectoryFromProgramDirectory_data();
-    void scanDirectoryFromProgramDirectory();
 };
 
 QString ParametersTest::scanDirectory() const
@@ -397,6 +400,48 @@ void ParametersTest::setParameters()
     QCOMPARE(grid.version()->currentIndex(), 0);
 }
 
+void ParametersTest::argsKeepOneLine_data()
+{
+    QTest::addColumn<QString>("how"); // "paste", "input method" or "study" (setParameters)
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("pasted LF") << "paste" << "-a\n-b" << "-a -b";
+    QTest::newRow("pasted CR LF, one blank each") << "paste" << "-a\r\n-b\r\n" << "-a -b ";
+    QTest::newRow("entered separators")
+        << "input method" << QString::fromUtf8("x\ry\u2028z\u2029w\x0bv\x0cu\u0085t")
+        << "x y z w v u t";
+    QTest::newRow("tab kept") << "paste" << "-a\t-b" << "-a\t-b";
+    QTest::newRow("set from a study") << "study" << "-a\n-b" << "-a -b";
+}
+
+void ParametersTest::argsKeepOneLine()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, entered);
+    QFETCH(QString, shown);
+    const Grid grid(host->layout);
+    grid.layout->reset();
+    QLineEdit *args = grid.args();
+
+    if (how == "study") {
+        Parameters list{std::make_shared<AsterParameter>("args", utf8(entered))};
+        grid.layout->setParameters(list);
+    } else if (how == "paste") {
+        QApplication::clipboard()->setText(entered);
+        QTest::keyClick(args, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent input;
+        input.setCommitString(entered);
+        QApplication::sendEvent(args, &input);
+    }
+
+    // Blanks as the text comes in, with the cursor after it.
+    QCOMPARE(args->text(), shown);
+    QCOMPARE(args->cursorPosition(), shown.size());
+    QVERIFY(texts(grid.layout->getParameters()).contains("args=" + shown));
+}
+
 void ParametersTest::versionsBesideProgram()
 {
     const Grid grid(host->layout);
@@ -431,29 +476,6 @@ void ParametersTest::noVersionFound()
     QCOMPARE(grid.version()->currentIndex(), -1);
     QCOMPARE(grid.layout->getRunScript(), std::string());
     QVERIFY(texts(grid.layout->getParameters()).contains("memory_limit=2048"));
-}
-
-void ParametersTest::scanDirectoryFromProgramDirectory_data()
-{
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("scanned");
-
-    QTest::newRow("folder") << "C:/Code_Aster/launcher" << "C:/Code_Aster";
-    QTest::newRow("deeper folder") << "C:/Solvers/aster/bin" << "C:/Solvers/aster";
-    QTest::newRow("drive root") << "D:/" << "D:";
-    QTest::newRow("folder in a drive root") << "D:/launcher" << "D:";
-    QTest::newRow("share") << "//server/share/launcher" << "//server/share";
-    QTest::newRow("unix folder") << "/opt/aster/launcher" << "/opt/aster";
-    QTest::newRow("unix root folder") << "/opt" << "";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("C:/Études/Åster/launcher")
-                               << QString::fromUtf8("C:/Études/Åster");
-}
-
-void ParametersTest::scanDirectoryFromProgramDirectory()
-{
-    QFETCH(QString, program);
-    QFETCH(QString, scanned);
-    QCOMPARE(versionsDirectory(program), utf8(QDir::toNativeSeparators(scanned)));
 }
 
 TARVIK_TEST_MAIN(ParametersTest)

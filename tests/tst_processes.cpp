@@ -1,7 +1,9 @@
 #include "TestMain.h"
 
 #include "CmdLine.h"
+#include "ProcessTree.h"
 #include "Processes.h"
+#include "RunProcess.h"
 #include "TestSolver.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +46,41 @@ std::uint32_t ownPid()
 #endif
 }
 
+// "pid<parent@time" entries separated by blanks: one snapshot.
+std::vector<platform::ProcessEntry> parseSnapshot(const QString &text)
+{
+    std::vector<platform::ProcessEntry> entries;
+    for (const QString &item : text.split(' ', Qt::SkipEmptyParts)) {
+        const int less = item.indexOf('<');
+        const int at = item.indexOf('@');
+        platform::ProcessEntry entry;
+        entry.pid = item.left(less).toUInt();
+        entry.parentPid = item.mid(less + 1, at - less - 1).toUInt();
+        entry.creationTime = item.mid(at + 1).toULongLong();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+QString pidText(const platform::PidList &pids)
+{
+    QStringList texts;
+    for (const std::uint32_t pid : pids)
+        texts << QString::number(pid);
+    return texts.join(' ');
+}
+
+#ifndef Q_OS_WIN
+char procState(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return '-';
+    const QByteArray stat = file.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 1).trimmed().at(0);
+}
+#endif
+
 } // namespace
 
 class TestProcesses : public QObject
@@ -54,6 +92,11 @@ private slots:
     void snapshotAndNameOfOddlyNamedChild();
     void nameOfMissingProcessIsEmpty();
     void terminateEndsProcess();
+    void treeSelections_data();
+    void treeSelections();
+    void walkHoldsEachLevelBeforeSeekingItsChildren();
+    void holdStopsProcess();
+    void runProcessEndsWholeRun();
 };
 
 void TestProcesses::cmdQuotedArgument_data()
@@ -122,6 +165,18 @@ void TestProcesses::snapshotAndNameOfOddlyNamedChild()
     }
     QVERIFY(foundChild);
     QVERIFY(foundSelf);
+    // Creation times tell a child from a process that names a reused pid.
+    std::uint64_t childTime = 0;
+    std::uint64_t ownTime = 0;
+    for (const platform::ProcessEntry &entry : snapshot) {
+        if (entry.pid == pid)
+            childTime = entry.creationTime;
+        if (entry.pid == own)
+            ownTime = entry.creationTime;
+    }
+    QVERIFY(ownTime != 0);
+    QVERIFY(childTime >= ownTime);
+    QVERIFY(pidText(platform::childPids(own)).split(' ').contains(QString::number(pid)));
     child.kill();
     child.waitForFinished();
 }
@@ -149,6 +204,133 @@ void TestProcesses::terminateEndsProcess()
 #else
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 #endif
+}
+
+void TestProcesses::treeSelections_data()
+{
+    // Root 10 throughout. Snapshots, one per pid whose children are sought
+    // (the last one repeats), are separated by '|'; names are "pid=name"
+    // separated by ';', and a pid without a name has none that can be read.
+    QTest::addColumn<QString>("snapshots");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("kill");
+    QTest::addColumn<QString>("abort");
+
+    QTest::newRow("no children") << "10<1@100 11<1@100" << "" << "10" << "";
+    // A 20 and B 21; C 30 child of A, D 31 and E 32 children of B, D before E in
+    // the snapshot: children follow their parents' order, then the snapshot's.
+    QTest::newRow("levels R, AB, CDE")
+        << "10<1@100 31<21@102 20<10@101 32<21@103 21<10@101 30<20@102" << "" << "30 31 32 20 21 10" << "";
+    QTest::newRow("two python and two tee")
+        << "10<1@100 20<10@101 21<10@101 22<10@101 23<10@101"
+        << "20=python.exe;21=tee.exe;22=python.exe;23=tee.exe" << "20 21 22 23 10" << "20 22";
+    QTest::newRow("deepest python alone, python and tee above")
+        << "10<1@100 20<10@101 21<10@101 30<20@102" << "20=python.exe;21=tee.exe;30=python.exe"
+        << "30 20 21 10" << "20";
+    QTest::newRow("tee without python") << "10<1@100 20<10@101" << "20=tee.exe" << "20 10" << "";
+    QTest::newRow("other letter case") << "10<1@100 20<10@101 21<10@101" << "20=Python.exe;21=tee.exe"
+                                       << "20 21 10" << "";
+    QTest::newRow("blanks around names") << "10<1@100 20<10@101 21<10@101" << "20= python.exe\t;21=tee.exe "
+                                         << "20 21 10" << "20";
+    QTest::newRow("tee whose name cannot be read") << "10<1@100 20<10@101 21<10@101" << "20=python.exe"
+                                                   << "20 21 10" << "";
+    QTest::newRow("root only, as a python with a tee nowhere") << "10<1@100" << "10=python.exe" << "10" << "";
+    QTest::newRow("root missing from the snapshot") << "20<10@101" << "20=python.exe" << "10" << "";
+
+    // A parent id outlives its process, and the pid may be taken again.
+    QTest::newRow("older process naming a tree member")
+        << "10<1@100 20<10@101 15<20@50 16<10@99" << "15=python.exe;16=python.exe" << "20 10" << "";
+    QTest::newRow("child started in the parent's clock tick") << "10<1@100 20<10@100" << "" << "20 10" << "";
+    QTest::newRow("creation time unknown") << "10<1@100 20<10@0" << "" << "10" << "";
+    QTest::newRow("parent ended between snapshots")
+        << "10<1@100 20<10@101 21<10@101 | 10<1@100 21<10@101 30<20@102" << "" << "30 20 21 10" << "";
+    QTest::newRow("parent ended and its pid taken over")
+        << "10<1@100 20<10@101 | 10<1@100 20<5@200 30<20@150 31<20@250" << "" << "30 20 10" << "";
+    QTest::newRow("parent ids in a loop") << "10<20@100 20<10@100" << "" << "20 10" << "";
+}
+
+void TestProcesses::treeSelections()
+{
+    QFETCH(QString, snapshots);
+    QFETCH(QString, names);
+    QFETCH(QString, kill);
+    QFETCH(QString, abort);
+    std::vector<std::vector<platform::ProcessEntry>> parsed;
+    for (const QString &snapshot : snapshots.split('|'))
+        parsed.push_back(parseSnapshot(snapshot));
+    std::map<std::uint32_t, std::string> nameOf;
+    for (const QString &item : names.split(';', Qt::SkipEmptyParts))
+        nameOf[item.section('=', 0, 0).toUInt()] = item.section('=', 1).toStdString();
+
+    std::size_t taken = 0;
+    const platform::SnapshotSource source = [&] { return parsed[std::min(taken++, parsed.size() - 1)]; };
+    const platform::ProcessLevels levels = platform::processTreeLevels(10, source);
+    QCOMPARE(pidText(platform::killSelection(levels)), kill);
+    const platform::NameSource name = [&](std::uint32_t pid) {
+        const auto it = nameOf.find(pid);
+        return it == nameOf.end() ? std::string() : it->second;
+    };
+    QCOMPARE(pidText(platform::abortSelection(levels, name, "python.exe", "tee.exe")), abort);
+}
+
+void TestProcesses::walkHoldsEachLevelBeforeSeekingItsChildren()
+{
+    // Nothing may start a child between the moment its parent is found and the
+    // moment its children are listed.
+    const auto snapshot = parseSnapshot("10<1@100 20<10@101 21<10@101 30<21@102");
+    QStringList events;
+    const platform::SnapshotSource source = [&] {
+        events << "snapshot";
+        return snapshot;
+    };
+    const platform::LevelHold hold = [&](const platform::PidList &pids) { events << "hold " + pidText(pids); };
+    platform::processTreeLevels(10, source, hold);
+    QCOMPARE(events, (QStringList{"hold 10", "snapshot", "hold 20 21", "snapshot", "snapshot", "hold 30",
+                                  "snapshot"}));
+}
+
+void TestProcesses::holdStopsProcess()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no stop signal; there the run's job holds what a process starts (runProcessEndsWholeRun)");
+#else
+    QProcess child;
+    child.start(QStandardPaths::findExecutable("sleep"), {"30"});
+    QVERIFY(child.waitForStarted());
+    const auto pid = static_cast<std::uint32_t>(child.processId());
+    QTRY_COMPARE(procState(pid), 'S');
+    platform::holdProcesses({pid});
+    QCOMPARE(procState(pid), 'T');
+    platform::terminateProcess(pid);
+    QVERIFY(child.waitForFinished(10000));
+#endif
+}
+
+void TestProcesses::runProcessEndsWholeRun()
+{
+    // The script leaves a grandchild whose parent has ended, and waits.
+    QTemporaryDir dir;
+    TestSolver solver(dir.path() + "/solver/1.0");
+    solver.setScript({TestSolver::orphan("O", "worker.exe"), TestSolver::waitForever()});
+    RunProcess run;
+    run.start(solver.runScript(), QStringList());
+    QVERIFY(run.waitForStarted());
+    run.enterContainment();
+    QTRY_VERIFY_WITH_TIMEOUT(solver.ready({{"O", "worker.exe"}}), 30000);
+    const qint64 grandchild = solver.pids().value("O");
+#ifndef Q_OS_WIN
+    // The run leads a group of its own, which the grandchild is in and we are not.
+    const auto runPid = static_cast<pid_t>(run.processId());
+    QCOMPARE(getpgid(runPid), runPid);
+    QCOMPARE(getpgid(static_cast<pid_t>(grandchild)), runPid);
+    QVERIFY(getpgid(0) != runPid);
+#endif
+
+    run.killContained();
+    QVERIFY(run.waitForFinished(10000));
+    QTRY_VERIFY(!TestSolver::isAlive(grandchild));
+    // Once ended, the containment is let go: a group id may come to name another.
+    run.killContained();
 }
 
 TARVIK_TEST_MAIN(TestProcesses)

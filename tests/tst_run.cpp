@@ -11,8 +11,11 @@
 #include "RunLayout.h"
 #include "TestSolver.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -73,20 +76,31 @@ private slots:
     void abortSelection_data();
     void abortSelection();
     void killEndsWholeTreeDeepestFirst();
+    void killEndsEverythingTheRunStarted_data();
+    void killEndsEverythingTheRunStarted();
+    void abortThenKillWithGrandchild();
     void runEndingWhileAbortBoxIsOpen();
+    void whatTheScriptLeavesEndsWithIt();
     void killRunEndsTreeAndRemovesFile();
 
     void runRequestNeedsSavedStudy();
     void runRequestWritesTemporaryStudyBesideIt();
     void runRequestRefused_data();
     void runRequestRefused();
-    void closingWindowDuringRunEndsEverything();
+    void runThatCannotStartSaysSo_data();
+    void runThatCannotStartSaysSo();
+    void closingWindowDuringRun_data();
+    void closingWindowDuringRun();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
     void makePanel();
     // The main window, with a solver laid beside the test program for the version scan.
-    void makeWindow();
+    void makeWindow(bool withSolver = true);
+    // Yes to Kill's question; true once the run is over and nothing of it runs.
+    bool killAndWait();
+    // Nothing of the solver still runs; lists what does otherwise.
+    void checkNothingLeft();
     QString output() const { return run->messageTextEdit->toPlainText(); }
     // Starts a run on a small export file (runExport) in the work directory;
     // true once the named processes run.
@@ -114,8 +128,9 @@ void TestRun::cleanup()
 {
     if (solver)
         solver->killLeftovers();
-    if (run)
-        (void)QTest::qWaitFor([this] { return !run->isRunning(); }, runTimeout);
+    // On Windows a script without children is not among the leftovers found.
+    if (run && run->isRunning())
+        run->killRun();
     const QString failures = answerer->failures();
     window.reset();
     host.reset();
@@ -138,14 +153,28 @@ void TestRun::makePanel()
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));
 }
 
-void TestRun::makeWindow()
+void TestRun::makeWindow(bool withSolver)
 {
-    solver = std::make_unique<TestSolver>(QCoreApplication::applicationDirPath() + "/../14.6");
+    if (withSolver)
+        solver = std::make_unique<TestSolver>(QCoreApplication::applicationDirPath() + "/../14.6");
     window = std::make_unique<MainWindow>();
     run = window->getRunLayout();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QVERIFY(!window->getParametersLayout()->getRunScript().empty());
+    QCOMPARE(window->getParametersLayout()->getRunScript().empty(), !withSolver);
+}
+
+bool TestRun::killAndWait()
+{
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->killButton, Qt::LeftButton);
+    return QTest::qWaitFor([this] { return !run->isRunning(); }, runTimeout);
+}
+
+void TestRun::checkNothingLeft()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(solver->running().isEmpty(), qPrintable(solver->running().join(", ")),
+                              runTimeout);
 }
 
 bool TestRun::startRun(const QStringList &steps, const Names &names)
@@ -417,24 +446,106 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     QVERIFY(!QFile::exists(runExport));
 }
 
+void TestRun::killEndsEverythingTheRunStarted_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("recorded"); // Kill once the script recorded this many pids
+
+    // It starts children as fast as it can, some of them with children of their own.
+    const QStringList spawner{
+        S::repeat(150, {S::spawn("W{i}", "python.exe"), S::parent("N{i}", "worker.exe", {{"C{i}", "tee.exe"}})}),
+        S::waitForever()};
+    QTest::newRow("keeps starting children, Kill at once") << spawner << 0;
+    QTest::newRow("keeps starting children, Kill after 10") << spawner << 10;
+    QTest::newRow("keeps starting children, Kill after 100") << spawner << 100;
+    // Killed while tee.exe runs, the script must not get to start python.exe.
+    QTest::newRow("tee.exe then python.exe")
+        << QStringList{S::runFor("T1", "tee.exe", 2000), S::runFor("P1", "python.exe", 100000)} << 1;
+    QTest::newRow("child leaving the run's containment")
+        << QStringList{S::detach("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()} << 2;
+    QTest::newRow("child whose parent has ended")
+        << QStringList{S::orphan("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()} << 2;
+}
+
+void TestRun::killEndsEverythingTheRunStarted()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, recorded);
+    makePanel();
+    QVERIFY(startRun(steps));
+    QVERIFY(QTest::qWaitFor([&] { return solver->pids().size() >= recorded; }, 2 * runTimeout));
+
+    QVERIFY(killAndWait());
+    checkIdle();
+    QVERIFY(!QFile::exists(runExport));
+    checkNothingLeft();
+}
+
+void TestRun::abortThenKillWithGrandchild()
+{
+    makePanel();
+    const Names names{{"P1", "python.exe"}, {"Q1", "worker.exe"}, {"T1", "tee.exe"}};
+    QVERIFY(startRun({S::parent("P1", "python.exe", {{"Q1", "worker.exe"}}), S::spawn("T1", "tee.exe"),
+                      S::waitForever()},
+                     names));
+    const QMap<QString, qint64> pids = solver->pids();
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QTRY_VERIFY(!TestSolver::isAlive(pids.value("P1")));
+    // The python's child lives on without its parent, out of the walk's reach.
+    QVERIFY(TestSolver::isAlive(pids.value("Q1")));
+    QVERIFY(TestSolver::isAlive(pids.value("T1")));
+    checkRunning(false);
+
+    QVERIFY(killAndWait());
+    checkIdle();
+    checkNothingLeft();
+}
+
 void TestRun::runEndingWhileAbortBoxIsOpen()
 {
     makePanel();
-    // The script ends on its own once "go" exists, leaving its children behind.
+    // The script ends on its own once "go" exists, leaving behind children
+    // that try to leave the run's containment.
     const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}};
-    QVERIFY(startRun({S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForFile("go")}, names));
-    answerer->expect([this](QWidget *box) {
+    QVERIFY(startRun({S::detach("P1", "python.exe"), S::detach("T1", "tee.exe"), S::waitForFile("go")}, names));
+    QList<qint64> survivors;
+    answerer->expect([this, &survivors](QWidget *box) {
         QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
         QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+        for (qint64 pid : solver->pids()) {
+            if (TestSolver::isAlive(pid))
+                survivors << pid;
+        }
         ModalAnswerer::click(QMessageBox::Yes)(box);
     });
     QTest::mouseClick(run->abortButton, Qt::LeftButton);
     QCOMPARE(answerer->seen().size(), 1);
     checkIdle();
+#ifndef Q_OS_WIN
+    // Out of the run's process group, they outlive its end. On Windows the
+    // run's job refuses to let them go, and they end with the run.
+    QCOMPARE(survivors.size(), 2);
+#endif
     // The Yes came after the end: nothing was ended.
     QTest::qWait(100);
-    for (qint64 pid : solver->pids())
+    for (qint64 pid : survivors)
         QVERIFY(TestSolver::isAlive(pid));
+}
+
+void TestRun::whatTheScriptLeavesEndsWithIt()
+{
+    makePanel();
+    const Names names{{"P1", "python.exe"}, {"T1", "tee.exe"}, {"W1", "worker.exe"}, {"C1", "python.exe"}};
+    QVERIFY(startRun({S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"),
+                      S::parent("W1", "worker.exe", {{"C1", "python.exe"}}), S::waitForFile("go")},
+                     names));
+    QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QVERIFY(!QFile::exists(runExport));
+    checkNothingLeft();
 }
 
 void TestRun::killRunEndsTreeAndRemovesFile()
@@ -533,31 +644,124 @@ void TestRun::runRequestRefused()
     QVERIFY(!QFile::exists(solver->versionDir() + "/bin/started"));
 }
 
-void TestRun::closingWindowDuringRunEndsEverything()
+void TestRun::runThatCannotStartSaysSo_data()
 {
-    makeWindow();
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("status"); // %1: the versions directory, %2: the run script
+
+    QTest::newRow("no version") << "no version" << "No Code_Aster version found in %1";
+    QTest::newRow("run script missing") << "missing" << "Run script %2 does not exist";
+    QTest::newRow("run script not executable") << "not executable" << "Run script %2 cannot be started";
+}
+
+void TestRun::runThatCannotStartSaysSo()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, status);
+    makeWindow(problem != "no version");
     window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    QString script;
+    if (solver) {
+        script = QDir::toNativeSeparators(solver->runScript());
+        if (problem == "missing") {
+            QVERIFY(QFile::remove(solver->runScript()));
+        } else {
+#ifdef Q_OS_WIN
+            QSKIP("Windows has no execute permission: every batch file can run");
+#endif
+            QVERIFY(QFile::setPermissions(solver->runScript(), QFile::ReadOwner | QFile::WriteOwner));
+        }
+    }
+    const QString versions = QDir::toNativeSeparators(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
+
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), status.replace("%1", versions).replace("%2", script));
+    checkIdle();
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+}
+
+void TestRun::closingWindowDuringRun_data()
+{
+    QTest::addColumn<bool>("emptied"); // New, answered Yes then No, before the close
+    // QMessageBox::Yes or No, in order; 0: the run ends while the box is open, then Yes.
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("closed");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("No") << false << QList<int>{no} << false;
+    QTest::newRow("run ended meanwhile, Yes") << false << QList<int>{0} << true;
+    QTest::newRow("Yes, then No") << false << QList<int>{yes, no} << false;
+    QTest::newRow("Yes, then Yes") << false << QList<int>{yes, yes} << true;
+    QTest::newRow("emptied study, No") << true << QList<int>{no} << false;
+    QTest::newRow("emptied study, Yes, then Yes") << true << QList<int>{yes, yes} << true;
+}
+
+void TestRun::closingWindowDuringRun()
+{
+    QFETCH(bool, emptied);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, closed);
+    makeWindow();
+    const QString study = work->path() + "/study.export";
+    window->getExportFileLayout()->setPath(study);
+    // A grandchild whose parent has ended, which no walk of the tree reaches.
     solver->setScript({S::recordScript("R"), S::parent("P1", "python.exe", {{"Q1", "python.exe"}}),
-                       S::spawn("T1", "tee.exe"), S::waitForever()});
+                       S::spawn("T1", "tee.exe"), S::orphan("O1", "worker.exe"), S::waitForever()});
     QTest::mouseClick(run->runButton, Qt::LeftButton);
     checkRunning();
     QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", S::scriptProcessName()}, {"P1", "python.exe"},
-                                            {"Q1", "python.exe"}, {"T1", "tee.exe"}}),
-                             runTimeout);
+                                            {"Q1", "python.exe"}, {"T1", "tee.exe"}, {"O1", "worker.exe"}}),
+                             2 * runTimeout);
     QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+    if (emptied) {
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        answerer->expect(ModalAnswerer::click(QMessageBox::No));
+        for (QAction *action : window->menuBar()->actions().at(0)->menu()->actions()) {
+            if (action->text() == "&New")
+                action->trigger();
+        }
+        QCOMPARE(answerer->seen().size(), 2);
+        QCOMPARE(window->getExportFileLayout()->getText(), QString());
+        QVERIFY(run->isRunning());
+    }
+    const int before = answerer->seen().size();
 
-    // Close anyway, and decline the offered Abort: the window still ends the run.
-    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
-    answerer->expect(ModalAnswerer::click(QMessageBox::No));
-    QVERIFY(window->close());
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(0).text, QString("Study is running\n\nClose study anyway ?"));
-    QCOMPARE(answerer->seen().at(1).text, QString("Kill all python aster processes ?"));
+    for (int answer : answers) {
+        if (answer != 0) {
+            answerer->expect(ModalAnswerer::click(QMessageBox::StandardButton(answer)));
+            continue;
+        }
+        answerer->expect([this](QWidget *box) {
+            solver->killLeftovers();
+            QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+            ModalAnswerer::click(QMessageBox::Yes)(box);
+        });
+    }
+    QCOMPARE(window->close(), closed);
+    QCOMPARE(answerer->seen().size() - before, answers.size());
+    QCOMPARE(answerer->seen().at(before).text, QString("Study is running\n\nClose study anyway ?"));
+    QCOMPARE(answerer->seen().at(before).icon, QMessageBox::Critical);
+    if (answers.size() > 1) {
+        QCOMPARE(answerer->seen().at(before + 1).text, QString("Kill all python aster processes ?"));
+        QCOMPARE(answerer->seen().at(before + 1).icon, QMessageBox::Warning);
+    }
+    QCOMPARE(window->isVisible(), !closed);
 
-    QVERIFY(!run->isRunning());
-    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
-    for (qint64 pid : solver->pids())
-        QTRY_VERIFY(!TestSolver::isAlive(pid));
+    if (closed) {
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 "Study " + (emptied ? QString() : QDir::toNativeSeparators(study)) + " is closed");
+        QVERIFY(!run->isRunning());
+        QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+        checkNothingLeft();
+    } else {
+        QCOMPARE(window->statusBar()->currentMessage(), QString("operation aborted"));
+        checkRunning();
+        QTest::qWait(100);
+        for (qint64 pid : solver->pids())
+            QVERIFY(TestSolver::isAlive(pid));
+        QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+    }
 }
 
 TARVIK_TEST_MAIN(TestRun)

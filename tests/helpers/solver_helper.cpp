@@ -15,12 +15,16 @@
 //                           The copy becomes a child of the batch's cmd.exe,
 //                           as with cmd's own "start", which under wine goes
 //                           through a start.exe that leaves the copy orphaned.
+//   detach PIDS LABEL NAME  like spawn, asking to break away from the job of
+//                           the batch's cmd.exe, and without it when refused
+//   orphan PIDS LABEL NAME  starts the copy NAME as its own child and ends,
+//                           leaving it without a parent
 // Run as a copy under another name (python.exe, tee.exe, worker.exe), it is a
 // process of the run's tree:
-//   PIDS LABEL [CLABEL CNAME]...
+//   [-t MS] PIDS LABEL [CLABEL CNAME]...
 // records its own pid, starts each copy CNAME of its own directory as
-// "CNAME PIDS CLABEL", and sleeps until it is ended (a few minutes at most,
-// so that a failed test leaves nothing behind for long).
+// "CNAME PIDS CLABEL", and sleeps until it is ended, or for MS when given (a
+// few minutes at most, so that a failed test leaves nothing behind for long).
 // Recorded pids are lines "LABEL PID" appended to the file PIDS. Paths and
 // texts go out in code page 1252, as the run panel reads them.
 //
@@ -142,7 +146,8 @@ std::wstring baseName(const std::wstring &path)
 }
 
 // Starts a copy with the given arguments, as a child of parent when given.
-bool startCopy(const std::wstring &program, const std::vector<std::wstring> &arguments, HANDLE parent = nullptr)
+bool startCopy(const std::wstring &program, const std::vector<std::wstring> &arguments, HANDLE parent = nullptr,
+               DWORD flags = 0)
 {
     std::wstring commandLine = L"\"" + program + L"\"";
     for (const std::wstring &argument : arguments)
@@ -150,7 +155,6 @@ bool startCopy(const std::wstring &program, const std::vector<std::wstring> &arg
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof(startup);
     std::vector<char> attributes;
-    DWORD flags = 0;
     if (parent) {
         SIZE_T size = 0;
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -174,15 +178,21 @@ bool startCopy(const std::wstring &program, const std::vector<std::wstring> &arg
     return true;
 }
 
-int treeProcess(const std::vector<std::wstring> &args)
+int treeProcess(std::vector<std::wstring> args)
 {
+    DWORD lifetime = lifetimeMs;
+    if (args.size() > 2 && args[1] == L"-t") {
+        lifetime = static_cast<DWORD>(std::stoul(args[2]));
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() < 3)
         return 2;
     record(args[1], args[2], GetCurrentProcessId());
     const std::wstring directory = directoryOf(ownPath());
     for (std::size_t i = 3; i + 1 < args.size(); i += 2)
         startCopy(directory + L"\\" + args[i + 1], {args[1], args[i]});
-    Sleep(lifetimeMs);
+    Sleep(lifetime);
+    // Not 0, which Kill's terminations give.
     return 7;
 }
 
@@ -260,6 +270,19 @@ int command(const std::vector<std::wstring> &args)
         CloseHandle(parent);
         return started ? 0 : 1;
     }
+    if (name == L"detach" && args.size() > 4) {
+        HANDLE parent = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, parentPid());
+        if (!parent)
+            return 1;
+        const std::wstring program = directoryOf(ownPath()) + L"\\" + args[4];
+        const bool started =
+            startCopy(program, {args[2], args[3]}, parent, CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB)
+            || startCopy(program, {args[2], args[3]}, parent, CREATE_NEW_PROCESS_GROUP);
+        CloseHandle(parent);
+        return started ? 0 : 1;
+    }
+    if (name == L"orphan" && args.size() > 4)
+        return startCopy(directoryOf(ownPath()) + L"\\" + args[4], {args[2], args[3]}) ? 0 : 1;
     if (name == L"recordparent" && args.size() > 3) {
         record(args[2], args[3], parentPid());
         return 0;

@@ -165,6 +165,12 @@ QString TestSolver::printExportFile()
     return helperCall(QStringLiteral("cat %1"));
 }
 
+QString TestSolver::copyExportFile(const QString &name)
+{
+    // %1 is the batch file's first argument here, not a placeholder.
+    return QStringLiteral("copy /y %1 \"%BIN%") + name + QStringLiteral("\" >nul");
+}
+
 QString TestSolver::print(const QByteArray &bytes)
 {
     return helperCall(QStringLiteral("print ") + QString::fromLatin1(bytes.toHex()));
@@ -193,6 +199,28 @@ QString TestSolver::parent(const QString &label, const QString &name, const Chil
     // With no input: handed the script's own, the started process takes it
     // away under wine, and the script's later read of its input returns at once.
     return line + QStringLiteral(" <nul");
+}
+
+QString TestSolver::detach(const QString &label, const QString &name)
+{
+    return helperCall(QStringLiteral("detach \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
+}
+
+QString TestSolver::orphan(const QString &label, const QString &name)
+{
+    return helperCall(QStringLiteral("orphan \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
+}
+
+QString TestSolver::runFor(const QString &label, const QString &name, int ms)
+{
+    return QStringLiteral("\"%BIN%%1\" -t %2 \"%PIDS%\" %3 <nul").arg(copyPath(name)).arg(ms).arg(label);
+}
+
+QString TestSolver::repeat(int count, const QStringList &steps)
+{
+    QString body = steps.join(QStringLiteral("\r\n"));
+    body.replace(QLatin1String("{i}"), QLatin1String("%%i"));
+    return QStringLiteral("for /L %%i in (0,1,%1) do (\r\n%2\r\n)").arg(count - 1).arg(body);
 }
 
 QString TestSolver::recordScript(const QString &label)
@@ -245,7 +273,7 @@ bool TestSolver::isAlive(qint64 pid)
     return running;
 }
 
-void TestSolver::killLeftovers() const
+QList<qint64> TestSolver::processes() const
 {
     // The installation's programs, and the command interpreters that run its script.
     const QString prefix = QDir::toNativeSeparators(dir).toLower() + QLatin1Char('\\');
@@ -253,7 +281,7 @@ void TestSolver::killLeftovers() const
     QMap<DWORD, QString> names;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return;
+        return {};
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
@@ -261,7 +289,7 @@ void TestSolver::killLeftovers() const
         names.insert(entry.th32ProcessID, QString::fromWCharArray(entry.szExeFile).toLower());
     }
     CloseHandle(snapshot);
-    QList<DWORD> victims;
+    QList<qint64> found;
     for (auto it = parents.begin(); it != parents.end(); ++it) {
         HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, it.key());
         if (!handle)
@@ -270,19 +298,44 @@ void TestSolver::killLeftovers() const
         DWORD size = MAX_PATH;
         if (QueryFullProcessImageNameW(handle, 0, buffer, &size)
             && QString::fromWCharArray(buffer, static_cast<int>(size)).toLower().startsWith(prefix)) {
-            victims << it.key();
-            if (names.value(it.value()) == QLatin1String("cmd.exe") && !victims.contains(it.value()))
-                victims << it.value();
+            if (!found.contains(it.key()))
+                found << it.key();
+            if (names.value(it.value()) == QLatin1String("cmd.exe") && !found.contains(it.value()))
+                found << it.value();
         }
         CloseHandle(handle);
     }
-    for (DWORD pid : victims) {
-        HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-        if (!handle)
-            continue;
-        TerminateProcess(handle, 1);
-        WaitForSingleObject(handle, 2000);
-        CloseHandle(handle);
+    return found;
+}
+
+QStringList TestSolver::running() const
+{
+    QStringList alive;
+    for (qint64 pid : processes()) {
+        if (isAlive(pid))
+            alive << QString::number(pid) + QLatin1Char(' ') + processImageBaseName(pid);
+    }
+    return alive;
+}
+
+void TestSolver::killLeftovers() const
+{
+    // In rounds, since a process may start another just before it is ended.
+    for (int round = 0; round < 100; ++round) {
+        bool any = false;
+        for (qint64 pid : processes()) {
+            HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+            if (!handle)
+                continue;
+            if (WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(handle, 1);
+                WaitForSingleObject(handle, 2000);
+                any = true;
+            }
+            CloseHandle(handle);
+        }
+        if (!any)
+            return;
     }
 }
 
@@ -297,7 +350,10 @@ void TestSolver::setScript(const QStringList &steps)
         "BIN=%1\n"
         "PIDS=%2\n"
         "spawn() { \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
-        "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n")
+        "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n"
+        "detach() { setsid \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
+        "orphan() { ( \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\" ); }\n"
+        "runfor() { \"$BIN/$2\" \"$3\" & echo \"$1 $!\" >> \"$PIDS\"; wait $!; }\n")
         .arg(shellQuoted(bin), shellQuoted(pidFile()));
     writeScript(runScript(), (header + steps.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
@@ -312,6 +368,11 @@ QString TestSolver::printArguments()
 QString TestSolver::printExportFile()
 {
     return QStringLiteral("cat \"$1\"");
+}
+
+QString TestSolver::copyExportFile(const QString &name)
+{
+    return QStringLiteral("cp \"$1\" \"$BIN/%1\"").arg(name);
 }
 
 QString TestSolver::print(const QByteArray &bytes)
@@ -342,6 +403,28 @@ QString TestSolver::parent(const QString &label, const QString &name, const Chil
     for (const auto &child : children)
         line += QLatin1Char(' ') + child.first + QLatin1Char(' ') + child.second;
     return line;
+}
+
+QString TestSolver::detach(const QString &label, const QString &name)
+{
+    return QStringLiteral("detach %1 %2").arg(label, name);
+}
+
+QString TestSolver::orphan(const QString &label, const QString &name)
+{
+    return QStringLiteral("orphan %1 %2").arg(label, name);
+}
+
+QString TestSolver::runFor(const QString &label, const QString &name, int ms)
+{
+    return QStringLiteral("runfor %1 %2 %3.%4").arg(label, name).arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString TestSolver::repeat(int count, const QStringList &steps)
+{
+    QString body = steps.join(QLatin1Char('\n'));
+    body.replace(QLatin1String("{i}"), QLatin1String("$i"));
+    return QStringLiteral("i=0\nwhile [ $i -lt %1 ]; do\n%2\ni=$((i+1))\ndone").arg(count).arg(body);
 }
 
 QString TestSolver::recordScript(const QString &label)
@@ -396,28 +479,45 @@ bool TestSolver::isAlive(qint64 pid)
     return state != "Z" && state != "X";
 }
 
-void TestSolver::killLeftovers() const
+QList<qint64> TestSolver::processes() const
 {
     // Every process started from this installation names it on its command line.
     const QByteArray marker = dir.toLocal8Bit();
-    QList<qint64> killed;
+    QList<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid <= 1)
-            continue;
-        if (readProcFile(pid, "cmdline").contains(marker)) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            killed << pid;
-        }
+        if (ok && pid > 1 && readProcFile(pid, "cmdline").contains(marker))
+            found << pid;
     }
-    for (int i = 0; i < 100; ++i) {
+    return found;
+}
+
+QStringList TestSolver::running() const
+{
+    QStringList alive;
+    for (qint64 pid : processes()) {
+        if (isAlive(pid))
+            alive << QString::number(pid) + QLatin1Char(' ')
+                         + QString::fromLocal8Bit(readProcFile(pid, "comm").trimmed());
+    }
+    return alive;
+}
+
+void TestSolver::killLeftovers() const
+{
+    // In rounds, since a process may start another just before it is killed.
+    for (int round = 0; round < 100; ++round) {
         bool any = false;
-        for (qint64 pid : killed)
-            any = any || isAlive(pid);
+        for (qint64 pid : processes()) {
+            if (isAlive(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                any = true;
+            }
+        }
         if (!any)
-            break;
+            return;
         QThread::msleep(20);
     }
 }

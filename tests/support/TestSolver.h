@@ -15,8 +15,8 @@
 // The processes of a run's tree are named python.exe, Python.exe, tee.exe or
 // worker.exe: links to sleep (and copies of one parent script) here, copies of
 // the helper on Windows. Each records its pid under a label; pids() reads
-// them back. Every process of the installation is ended by killLeftovers()
-// and the destructor.
+// them back. Every process of the installation is listed by running(), and
+// ended by killLeftovers() and the destructor.
 class TestSolver
 {
 public:
@@ -36,11 +36,23 @@ public:
     // The steps. Files named by a step live in the bin directory.
     static QString printArguments();   // "argc=N", "arg=[first]", "cwd=DIR" lines
     static QString printExportFile();  // the file named by the first argument
+    static QString copyExportFile(const QString &name); // that file, to NAME
     static QString print(const QByteArray &bytes);
     static QString printToStandardError(const QByteArray &bytes, int times = 1);
     static QString pause(int ms);
     static QString spawn(const QString &label, const QString &name); // a sleeping NAME, in the background
     static QString parent(const QString &label, const QString &name, const Children &children);
+    // Like spawn, trying to leave the run's containment: in a session and
+    // process group of its own here; on Windows it asks to break away from the
+    // run's job, which the job refuses.
+    static QString detach(const QString &label, const QString &name);
+    // Like spawn, from a process that ends at once, so that its parent has
+    // ended before anyone looks.
+    static QString orphan(const QString &label, const QString &name);
+    // A NAME that the script waits for, ending on its own after ms.
+    static QString runFor(const QString &label, const QString &name, int ms);
+    // The steps, count times; "{i}" in them stands for the round, from 0.
+    static QString repeat(int count, const QStringList &steps);
     static QString recordScript(const QString &label); // the pid of the script's own process
     static QString waitForFile(const QString &name);
     static QString waitForever(); // reads standard input, which the run panel keeps open
@@ -58,6 +70,8 @@ public:
     bool ready(const QMap<QString, QString> &labelNames) const;
 
     static bool isAlive(qint64 pid); // zombies count as gone
+    // The processes of this installation still running, as "pid name" texts.
+    QStringList running() const;
     void killLeftovers() const;
     // Removes the version directory too (for one laid beside the test program).
     void removeDirectory();
@@ -65,4 +79,5 @@ public:
 private:
     QString dir;
     QString pidFile() const;
+    QList<qint64> processes() const; // alive or not
 };

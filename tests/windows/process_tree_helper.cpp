@@ -2,8 +2,10 @@
 // one argument, each from this program's own directory, then sleeps until it
 // is ended. Copies of it run as "python.exe", "tee.exe" and so on.
 //
-// Argument: item{,item}   item: name[(argument of that child)]
+// Argument: item{,item}   item: [*]name[(argument of that child)]
 // Example:  python.exe(tee.exe,python.exe),tee.exe
+// A name with a leading '*' is started again and again, every 20 ms, up to
+// 150 times: a process that keeps starting children while it is ended.
 //
 // It exits by itself, with code 7, only after a few minutes, so that a test
 // that dies cannot leave it behind for long; a terminated copy exits with the
@@ -79,9 +81,19 @@ void startChild(const std::string &directory, const std::string &name, const std
 int main(int argc, char *argv[])
 {
     const std::string directory = ownDirectory();
+    std::vector<std::pair<std::string, std::string>> repeated;
     if (argc > 1) {
-        for (const auto &child : parseChildren(argv[1]))
+        for (const auto &child : parseChildren(argv[1])) {
+            if (child.first[0] == '*')
+                repeated.emplace_back(child.first.substr(1), child.second);
+            else
+                startChild(directory, child.first, child.second);
+        }
+    }
+    for (int round = 0; round < 150 && !repeated.empty(); ++round) {
+        for (const auto &child : repeated)
             startChild(directory, child.first, child.second);
+        Sleep(20);
     }
     Sleep(lifetimeMs);
     return 7;

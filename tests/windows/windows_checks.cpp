@@ -1,7 +1,8 @@
 // What behaves differently on Windows, checked on Windows (or under wine):
 // export files in text mode (CR LF) and at paths outside the ANSI code page,
-// the version scan's backslash joins, and the process layer on a real tree of
-// processes ("python.exe", "tee.exe") started for the purpose.
+// the version scan's backslash joins, and the process layer (the tree walk,
+// the Abort and Kill selections, creation times and the run's job object) on
+// real trees of processes ("python.exe", "tee.exe") started for the purpose.
 //
 // Plain C++ without Qt: prints one line per failure and "N passed, N failed".
 
@@ -10,7 +11,9 @@
 #include "AsterVersions.h"
 #include "CmdLine.h"
 #include "ExportFile.h"
+#include "ProcessTree.h"
 #include "Processes.h"
+#include "RunContainment.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,6 +54,7 @@ std::string printable(const std::string &text)
 }
 std::string utf8(const std::wstring &text);
 std::string printable(const std::wstring &text) { return printable(utf8(text)); }
+std::string printable(bool value) { return value ? "true" : "false"; }
 std::string printable(std::size_t value) { return std::to_string(value); }
 std::string printable(std::uint32_t value) { return std::to_string(value); }
 std::string printable(unsigned long value) { return std::to_string(value); }
@@ -153,6 +158,8 @@ std::wstring ownDirectory()
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
+void makeDirectory(const std::wstring &path) { CreateDirectoryW(path.c_str(), nullptr); }
+
 // ---------------------------------------------------------------- export file
 
 void checkStudy(ExportFile &study, const std::vector<std::pair<std::string, std::string>> &parameters,
@@ -221,6 +228,8 @@ void exportFileWrittenAndRead(const std::wstring &directory)
         {"CR LF, last line without end", "P time_limit 900\r\nF mail mesh.med DC 20"},
         {"mixed", "P time_limit 900\nF mail mesh.med DC 20\r\n"},
         {"empty value before CR LF", "P time_limit 900\r\nF mail mesh.med DC 20\r\nA args \r\n"},
+        // Notepad saves UTF-8 with a byte-order mark.
+        {"byte-order mark", "\xEF\xBB\xBFP time_limit 900\r\nF mail mesh.med DC 20\r\n"},
     };
     for (const auto &lineEndCase : cases) {
         currentCase = std::string("reading line ends: ") + lineEndCase.name;
@@ -250,9 +259,302 @@ void exportFileUnicodePath(const std::wstring &directory)
     checkStudy(back, {{"time_limit", "60"}}, {});
 }
 
-// ---------------------------------------------------------------- version scan
+// ---------------------------------------------------------------- saving a study
 
-void makeDirectory(const std::wstring &path) { CreateDirectoryW(path.c_str(), nullptr); }
+const std::string oldStudy = "P version 14.6\r\nF comm old.comm D 1\r\n";
+const std::string newStudy = "P version 15.4\r\nF comm new.comm D 1\r\n";
+
+bool saveNewStudy(const std::wstring &path)
+{
+    return ExportFile({std::make_shared<AsterFile>("comm", "new.comm", "D", 1)},
+                      {std::make_shared<AsterParameter>("version", "15.4")})
+        .write(utf8(path));
+}
+
+unsigned long linkCount(const std::wstring &path)
+{
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return information.nNumberOfLinks;
+}
+
+void savingHardLinkedStudy(const std::wstring &directory)
+{
+    currentCase = "saving a study with two names";
+    const std::wstring folder = directory + L"\\links";
+    makeDirectory(folder);
+    writeBytes(folder + L"\\study.export", oldStudy);
+    CHECK(CreateHardLinkW((folder + L"\\other.export").c_str(), (folder + L"\\study.export").c_str(), nullptr));
+    CHECK(saveNewStudy(folder + L"\\study.export"));
+    CHECK_EQ(readBytes(folder + L"\\other.export"), newStudy);
+    CHECK_EQ(linkCount(folder + L"\\study.export"), 2ul);
+    CHECK_EQ(directoryNames(folder), (std::set<std::wstring>{L"other.export", L"study.export"}));
+}
+
+// The temporary name adds 13 characters: beyond the longest name, or beyond
+// the path limit, the study is written in place.
+void savingLongNames(const std::wstring &directory)
+{
+    struct LongCase
+    {
+        const char *name;
+        std::size_t nameLength; // of the study's name, ".export" included
+        std::size_t pathLength; // of the whole path; 0: whatever it comes to
+    };
+    const LongCase cases[] = {
+        {"name of 255 characters", 255, 0},
+        {"name of 250 characters", 250, 0},
+        {"path one short of the path limit", 40, MAX_PATH - 1},
+        {"path a few short of the path limit", 40, MAX_PATH - 6},
+    };
+    int index = 0;
+    for (const auto &longCase : cases) {
+        for (const bool exists : {true, false}) {
+            currentCase = std::string("saving at a long path: ") + longCase.name + (exists ? ", existing" : ", new");
+            std::wstring folder = directory + L"\\long" + std::to_wstring(index++);
+            if (longCase.pathLength) {
+                const std::size_t fill = longCase.pathLength - folder.size() - 2 - longCase.nameLength;
+                folder += L"\\" + std::wstring(fill, L'p');
+            }
+            makeDirectory(folder.substr(0, folder.find(L"\\", directory.size() + 1)));
+            makeDirectory(folder);
+            const std::wstring path = folder + L"\\" + std::wstring(longCase.nameLength - 7, L's') + L".export";
+            if (longCase.pathLength)
+                CHECK_EQ(path.size(), longCase.pathLength);
+            if (exists)
+                writeBytes(path, oldStudy);
+            CHECK(saveNewStudy(path));
+            CHECK_EQ(readBytes(path), newStudy);
+            CHECK_EQ(directoryNames(folder).size(), std::size_t(1));
+        }
+    }
+}
+
+// Another program holds the study open while it is saved.
+void savingHeldStudy(const std::wstring &directory)
+{
+    struct HeldCase
+    {
+        const char *name;
+        const wchar_t *sharing; // what the holder lets others do: r, w, d; - for nothing
+        bool saved;
+    };
+    const HeldCase cases[] = {
+        {"held open without delete sharing", L"rw", true},
+        {"held open with every sharing", L"rwd", true},
+        {"held open for reading only", L"r", false},
+        {"held open sharing nothing", L"-", false},
+    };
+    const std::wstring helper = ownDirectory() + L"\\hold_file_helper.exe";
+    int index = 0;
+    for (const auto &heldCase : cases) {
+        currentCase = std::string("saving a study ") + heldCase.name;
+        const std::wstring folder = directory + L"\\held" + std::to_wstring(index);
+        makeDirectory(folder);
+        const std::wstring path = folder + L"\\study.export";
+        writeBytes(path, oldStudy);
+
+        const std::wstring events = L"tarvik-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(index++);
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (events + L"-ready").c_str());
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, (events + L"-release").c_str());
+        std::wstring commandLine = L"\"" + helper + L"\" \"" + path + L"\" " + heldCase.sharing + L" " + events +
+                                   L"-ready " + events + L"-release";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        const bool started = CreateProcessW(helper.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                            nullptr, &startup, &info);
+        CHECK(started);
+        if (started) {
+            CloseHandle(info.hThread);
+            HANDLE waits[] = {ready, info.hProcess};
+            CHECK_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), DWORD(WAIT_OBJECT_0));
+            // Opening such a study says that it could not be read.
+            const bool readable = std::wstring(heldCase.sharing).find(L'r') != std::wstring::npos;
+            CHECK(ExportFile(utf8(path)).getReadState()
+                  == (readable ? ExportFile::ReadState::Study : ExportFile::ReadState::Unreadable));
+            CHECK_EQ(saveNewStudy(path), heldCase.saved);
+            SetEvent(release);
+            CHECK_EQ(WaitForSingleObject(info.hProcess, 30000), DWORD(WAIT_OBJECT_0));
+            DWORD code = 1;
+            GetExitCodeProcess(info.hProcess, &code);
+            CHECK_EQ(code, 0ul);
+            CloseHandle(info.hProcess);
+        }
+        CloseHandle(ready);
+        CloseHandle(release);
+        CHECK_EQ(readBytes(path), heldCase.saved ? newStudy : oldStudy);
+        CHECK_EQ(directoryNames(folder), std::set<std::wstring>{L"study.export"});
+    }
+}
+
+// The file calls a save makes, recorded by pointing this program's own import
+// table entries (the model and the platform core are linked into it) at
+// recorders that pass each call on.
+struct FileCall
+{
+    std::string function;
+    std::wstring path;   // CreateFileW: the file; ReplaceFileW, MoveFileExW: the new content's file
+    std::wstring target; // ReplaceFileW, MoveFileExW: the name it takes
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+std::vector<FileCall> fileCalls;
+bool recordingFileCalls = false;
+
+decltype(&CreateFileW) realCreateFileW = nullptr;
+decltype(&FlushFileBuffers) realFlushFileBuffers = nullptr;
+decltype(&CloseHandle) realCloseHandle = nullptr;
+decltype(&ReplaceFileW) realReplaceFileW = nullptr;
+decltype(&MoveFileExW) realMoveFileExW = nullptr;
+
+void recordCall(const FileCall &call)
+{
+    if (recordingFileCalls)
+        fileCalls.push_back(call);
+}
+
+HANDLE WINAPI recordCreateFileW(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    const HANDLE handle = realCreateFileW(name, access, sharing, security, disposition, flags, templateFile);
+    recordCall({"CreateFileW", name, {}, handle});
+    return handle;
+}
+
+BOOL WINAPI recordFlushFileBuffers(HANDLE handle)
+{
+    recordCall({"FlushFileBuffers", {}, {}, handle});
+    return realFlushFileBuffers(handle);
+}
+
+BOOL WINAPI recordCloseHandle(HANDLE handle)
+{
+    recordCall({"CloseHandle", {}, {}, handle});
+    return realCloseHandle(handle);
+}
+
+BOOL WINAPI recordReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                               LPVOID reserved)
+{
+    recordCall({"ReplaceFileW", replacement, replaced, INVALID_HANDLE_VALUE});
+    return realReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+BOOL WINAPI recordMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    recordCall({"MoveFileExW", from, to ? to : L"", INVALID_HANDLE_VALUE});
+    return realMoveFileExW(from, to, flags);
+}
+
+template <typename Function>
+bool hookImport(const char *function, Function recorder, Function &real)
+{
+    auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto *module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); module->Name;
+         ++module) {
+        if (lstrcmpiA(reinterpret_cast<const char *>(base + module->Name), "kernel32.dll") != 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->OriginalFirstThunk);
+        auto *addresses = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto *byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char *>(byName->Name), function) != 0)
+                continue;
+            DWORD protection = 0;
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), PAGE_READWRITE, &protection);
+            real = reinterpret_cast<Function>(addresses->u1.Function);
+            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(recorder);
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The new content must be on the disk before it takes the study's place: a
+// crash or a power loss must never leave an empty study.
+void savingFlushesFirst(const std::wstring &directory)
+{
+    currentCase = "recording the file calls of a save";
+    const bool hooked = hookImport("CreateFileW", &recordCreateFileW, realCreateFileW)
+                        && hookImport("FlushFileBuffers", &recordFlushFileBuffers, realFlushFileBuffers)
+                        && hookImport("CloseHandle", &recordCloseHandle, realCloseHandle)
+                        && hookImport("ReplaceFileW", &recordReplaceFileW, realReplaceFileW)
+                        && hookImport("MoveFileExW", &recordMoveFileExW, realMoveFileExW);
+    CHECK(hooked);
+    if (!hooked)
+        return;
+
+    struct FlushCase
+    {
+        const char *name;
+        bool exists;
+        bool linked; // a second name: written in place
+    };
+    const FlushCase cases[] = {
+        {"new study", false, false},
+        {"existing study", true, false},
+        {"study with two names, written in place", true, true},
+    };
+    int index = 0;
+    for (const auto &flushCase : cases) {
+        currentCase = std::string("flushing before replacing: ") + flushCase.name;
+        const std::wstring folder = directory + L"\\flush" + std::to_wstring(index++);
+        makeDirectory(folder);
+        const std::wstring path = folder + L"\\study.export";
+        if (flushCase.exists)
+            writeBytes(path, oldStudy);
+        if (flushCase.linked)
+            CreateHardLinkW((folder + L"\\other.export").c_str(), path.c_str(), nullptr);
+
+        fileCalls.clear();
+        recordingFileCalls = true;
+        CHECK(saveNewStudy(path));
+        recordingFileCalls = false;
+        CHECK_EQ(readBytes(path), newStudy);
+
+        // Each file written: the flush of its handle must come before that handle is closed.
+        std::size_t replacing = fileCalls.size();
+        std::wstring replacement;
+        for (std::size_t i = 0; i < fileCalls.size(); ++i) {
+            if (fileCalls[i].function == "ReplaceFileW" || fileCalls[i].function == "MoveFileExW") {
+                replacing = i;
+                replacement = fileCalls[i].path;
+                CHECK(fileCalls[i].target == path);
+            }
+        }
+        CHECK_EQ(replacing == fileCalls.size(), flushCase.linked);
+        const std::wstring written = flushCase.linked ? path : replacement;
+        bool flushed = false;
+        for (std::size_t open = 0; open < replacing && !flushed; ++open) {
+            if (fileCalls[open].function != "CreateFileW" || fileCalls[open].path != written
+                || fileCalls[open].handle == INVALID_HANDLE_VALUE)
+                continue;
+            for (std::size_t i = open + 1; i < replacing; ++i) {
+                if (fileCalls[i].handle != fileCalls[open].handle)
+                    continue;
+                if (fileCalls[i].function == "CloseHandle")
+                    break;
+                if (fileCalls[i].function == "FlushFileBuffers")
+                    flushed = true;
+            }
+        }
+        CHECK(flushed);
+    }
+}
+
+// ---------------------------------------------------------------- version scan
 
 void versionScan(const std::wstring &directory)
 {
@@ -361,67 +663,27 @@ void runScriptArgument(const std::wstring &directory)
 
 // ---------------------------------------------------------------- process tree
 
-using Levels = std::vector<std::vector<std::uint32_t>>;
-
-// The level walk of Abort and Kill: level 0 is the root alone, level n+1 the
-// children of level n, one snapshot per pid, until a level has no children.
-Levels walkLevels(std::uint32_t root)
-{
-    Levels levels = {{root}};
-    while (levels.size() < 32) {
-        std::vector<std::uint32_t> next;
-        for (const std::uint32_t pid : levels.back()) {
-            for (const auto &entry : platform::processSnapshot()) {
-                if (entry.parentPid == pid)
-                    next.push_back(entry.pid);
-            }
-        }
-        if (next.empty())
-            break;
-        levels.push_back(next);
-    }
-    return levels;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
+// The selections of Abort and Kill on this system's processes: the very
+// functions the run panel calls.
 std::vector<std::uint32_t> selection(std::uint32_t root, bool abort)
 {
-    const Levels levels = walkLevels(root);
-    std::vector<std::uint32_t> result;
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        if (!abort) {
-            result.insert(result.end(), level->begin(), level->end());
-            continue;
-        }
-        int pythons = 0;
-        int tees = 0;
-        std::vector<std::uint32_t> candidates;
-        for (const std::uint32_t pid : *level) {
-            const std::string name = trimmed(platform::processBaseName(pid));
-            if (name == "python.exe") {
-                ++pythons;
-                candidates.push_back(pid);
-            } else if (name == "tee.exe") {
-                ++tees;
-            }
-        }
-        if (pythons > 0 && pythons == tees)
-            return candidates;
-    }
-    return result;
+    return platform::processTreePids(root, abort, "python.exe", "tee.exe");
+}
+
+std::size_t namedProcessesBelow(std::uint32_t root)
+{
+    std::size_t named = 0;
+    for (const auto &level : platform::processTreeLevels(root, platform::processSnapshot))
+        for (const auto &entry : level)
+            named += platform::processBaseName(entry.pid).empty() ? 0 : 1;
+    return named;
 }
 
 struct TreeProcess
 {
     std::uint32_t pid = 0;
     std::uint32_t parentPid = 0;
+    std::uint64_t creationTime = 0;
     int depth = 0;
     std::string name;
     HANDLE handle = nullptr;
@@ -433,7 +695,7 @@ std::vector<std::string> shapeNames(const std::string &shape)
     std::string name;
     for (const char c : shape + ",") {
         if (c == '(' || c == ')' || c == ',') {
-            if (!name.empty())
+            if (!name.empty() && name[0] != '*')
                 names.push_back(name);
             name.clear();
         } else {
@@ -443,19 +705,13 @@ std::vector<std::string> shapeNames(const std::string &shape)
     return names;
 }
 
-// A tree of helper processes below "solver.exe", all in one job that ends
-// whatever is left when the tree is closed.
+// A tree of helper processes below "solver.exe", started as a run is: created
+// suspended, put into the run's containment, then resumed.
 class RunningTree
 {
 public:
     RunningTree(const std::wstring &binDirectory, const std::string &shape)
     {
-        job = CreateJobObjectW(nullptr, nullptr);
-        if (job) {
-            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-        }
         const std::wstring program = binDirectory + L"\\solver.exe";
         std::wstring commandLine = L"\"" + program + L"\" \"" + wide(shape) + L"\"";
         STARTUPINFOW startup = {};
@@ -464,9 +720,7 @@ public:
         if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                             nullptr, &startup, &info))
             return;
-        if (job)
-            AssignProcessToJobObject(job, info.hProcess);
-        ResumeThread(info.hThread);
+        admitted = containment.admit(info.hProcess, info.hThread);
         CloseHandle(info.hThread);
         rootHandle = info.hProcess;
         root = info.dwProcessId;
@@ -474,13 +728,8 @@ public:
         // Wait until every process of the tree runs and can be named.
         const std::size_t expected = shapeNames(shape).size() + 1;
         for (int attempt = 0; attempt < 600; ++attempt) {
-            const Levels levels = walkLevels(root);
-            std::size_t named = 0;
-            for (const auto &level : levels)
-                for (const std::uint32_t pid : level)
-                    named += platform::processBaseName(pid).empty() ? 0 : 1;
-            if (named == expected) {
-                record(levels);
+            if (namedProcessesBelow(root) >= expected) {
+                record(platform::processTreeLevels(root, platform::processSnapshot));
                 return;
             }
             Sleep(50);
@@ -489,6 +738,7 @@ public:
 
     ~RunningTree()
     {
+        containment.terminate();
         for (auto &process : processes) {
             if (WaitForSingleObject(process.handle, 0) == WAIT_TIMEOUT)
                 TerminateProcess(process.handle, 99);
@@ -499,36 +749,51 @@ public:
                 TerminateProcess(rootHandle, 99);
             CloseHandle(rootHandle);
         }
-        if (job)
-            CloseHandle(job);
     }
 
     RunningTree(const RunningTree &) = delete;
     RunningTree &operator=(const RunningTree &) = delete;
 
+    // Kill as the run panel does it: the walk's selection, then the containment.
+    void kill()
+    {
+        for (const std::uint32_t pid : selection(root, false))
+            platform::terminateProcess(pid);
+        containment.terminate();
+    }
+
+    const TreeProcess *find(const std::string &name, int depth) const
+    {
+        for (const auto &process : processes) {
+            if (process.name == name && process.depth == depth)
+                return &process;
+        }
+        return nullptr;
+    }
+
     std::uint32_t root = 0;
+    bool admitted = false;
     std::vector<TreeProcess> processes;
 
 private:
-    void record(const Levels &levels)
+    void record(const platform::ProcessLevels &levels)
     {
-        std::map<std::uint32_t, std::uint32_t> parents;
-        for (const auto &entry : platform::processSnapshot())
-            parents[entry.pid] = entry.parentPid;
         for (std::size_t depth = 0; depth < levels.size(); ++depth) {
-            for (const std::uint32_t pid : levels[depth]) {
+            for (const auto &entry : levels[depth]) {
                 TreeProcess process;
-                process.pid = pid;
-                process.parentPid = parents[pid];
+                process.pid = entry.pid;
+                process.parentPid = entry.parentPid;
+                process.creationTime = entry.creationTime;
                 process.depth = static_cast<int>(depth);
-                process.name = platform::processBaseName(pid);
-                process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+                process.name = platform::processBaseName(entry.pid);
+                process.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                             entry.pid);
                 processes.push_back(process);
             }
         }
     }
 
-    HANDLE job = nullptr;
+    platform::RunContainment containment;
     HANDLE rootHandle = nullptr;
 };
 
@@ -555,6 +820,8 @@ struct TreeCase
 
 void checkTreeShape(const RunningTree &tree, const TreeCase &treeCase)
 {
+    CHECK(tree.root != 0);
+    CHECK(tree.admitted);
     std::vector<std::string> expected = shapeNames(treeCase.shape);
     expected.push_back("solver.exe");
     std::vector<std::string> names;
@@ -569,7 +836,6 @@ void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Abort: ") + treeCase.name;
     RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
-    CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
     std::set<std::uint32_t> expected;
@@ -597,7 +863,6 @@ void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
 {
     currentCase = std::string("Kill: ") + treeCase.name;
     RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
-    CHECK(tree.root != 0);
     checkTreeShape(tree, treeCase);
 
     const std::vector<std::uint32_t> chosen = selection(tree.root, false);
@@ -625,10 +890,89 @@ void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
     }
     CHECK(ordered);
 
-    for (const std::uint32_t pid : chosen)
-        platform::terminateProcess(pid);
+    // Creation times: known for every process of the tree, never before the parent's.
+    for (const auto &process : tree.processes) {
+        CHECK(process.creationTime != 0);
+        if (byPid.count(process.parentPid) && process.depth > 0)
+            CHECK(process.creationTime >= byPid[process.parentPid]->creationTime);
+    }
+
+    tree.kill();
     for (const auto &process : tree.processes)
         CHECK(endedWithZero(process));
+}
+
+// Processes whose parent has ended are out of the walk's reach; the run's job
+// still holds them.
+void killReachesOrphans(const std::wstring &binRoot)
+{
+    currentCase = "Kill after the parent of a subtree has ended";
+    RunningTree tree(binRoot + L"\\std", "python.exe(python.exe(tee.exe)),tee.exe");
+    checkTreeShape(tree, {"", L"std", "python.exe(python.exe(tee.exe)),tee.exe", -1});
+    const TreeProcess *middle = tree.find("python.exe", 1);
+    CHECK(middle != nullptr);
+    if (!middle)
+        return;
+    platform::terminateProcess(middle->pid);
+    CHECK(endedWithZero(*middle));
+    const std::vector<std::uint32_t> walked = selection(tree.root, false);
+    CHECK_EQ(walked.size(), std::size_t(2)); // the root and its tee.exe
+
+    tree.kill();
+    for (const auto &process : tree.processes)
+        CHECK(endedWithZero(process));
+}
+
+// A root that keeps starting children while it is killed.
+void killWhileStarting(const std::wstring &binRoot)
+{
+    for (const DWORD moment : {0, 100, 400}) {
+        currentCase = "Kill while the run keeps starting children, after " + std::to_string(moment) + " ms";
+        RunningTree tree(binRoot + L"\\spawn", "*spawned.exe");
+        CHECK(tree.admitted);
+        Sleep(moment);
+        tree.kill();
+        std::size_t left = 0;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            left = 0;
+            for (const auto &entry : platform::processSnapshot()) {
+                const std::string name = platform::processBaseName(entry.pid);
+                left += name == "spawned.exe" || name == "solver.exe" ? 1 : 0;
+            }
+            if (left == 0)
+                break;
+            Sleep(50);
+        }
+        CHECK_EQ(left, std::size_t(0));
+    }
+}
+
+// A parent id that outlives its process may name a later process that takes
+// the pid over; what is older than that process is none of its children.
+void staleParentIdsAreNoChildren(const std::wstring &binRoot)
+{
+    currentCase = "stale parent id naming a tree member";
+    RunningTree tree(binRoot + L"\\std", "python.exe,tee.exe");
+    const TreeProcess *python = tree.find("python.exe", 1);
+    CHECK(python != nullptr);
+    if (!python)
+        return;
+    // This program is older than the tree: let it claim the python as parent.
+    const platform::SnapshotSource doctored = [python] {
+        auto entries = platform::processSnapshot();
+        for (auto &entry : entries) {
+            if (entry.pid == GetCurrentProcessId())
+                entry.parentPid = python->pid;
+        }
+        return entries;
+    };
+    std::set<std::uint32_t> walked;
+    for (const auto &level : platform::processTreeLevels(tree.root, doctored))
+        for (const auto &entry : level)
+            walked.insert(entry.pid);
+    CHECK_EQ(walked.size(), std::size_t(3));
+    CHECK(walked.count(GetCurrentProcessId()) == 0);
+    tree.kill();
 }
 
 void processNames()
@@ -645,7 +989,7 @@ void processNames()
         unused += 4;
     CHECK_EQ(platform::processBaseName(unused), std::string());
     platform::terminateProcess(unused); // silently skipped
-    CHECK_EQ(walkLevels(unused).size(), std::size_t(1));
+    CHECK_EQ(platform::processTreeLevels(unused, platform::processSnapshot).size(), std::size_t(1));
 }
 
 void processTrees(const std::wstring &directory)
@@ -657,6 +1001,7 @@ void processTrees(const std::wstring &directory)
     const std::map<std::wstring, std::vector<std::wstring>> copies = {
         {L"std", {L"solver.exe", L"python.exe", L"tee.exe"}},
         {L"case", {L"solver.exe", L"Python.exe", L"tee.exe"}},
+        {L"spawn", {L"solver.exe", L"spawned.exe"}},
     };
     for (const auto &folder : copies) {
         makeDirectory(binRoot + L"\\" + folder.first);
@@ -679,6 +1024,9 @@ void processTrees(const std::wstring &directory)
         abortTree(binRoot, treeCase);
         killTree(binRoot, treeCase);
     }
+    killReachesOrphans(binRoot);
+    killWhileStarting(binRoot);
+    staleParentIdsAreNoChildren(binRoot);
 }
 
 } // namespace
@@ -695,6 +1043,10 @@ int main()
 
     exportFileWrittenAndRead(directory);
     exportFileUnicodePath(directory);
+    savingHardLinkedStudy(directory);
+    savingLongNames(directory);
+    savingHeldStudy(directory);
+    savingFlushesFirst(directory);
     versionScan(directory);
     runScriptArgument(directory);
     processNames();

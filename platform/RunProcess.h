@@ -1,0 +1,30 @@
+#pragma once
+
+#include "RunContainment.h"
+
+#include <QProcess>
+
+// The process object of one solver run. The run's process and everything it
+// starts stay within the run's containment (RunContainment) from before its
+// first instruction, so that the whole run can be ended at once.
+class RunProcess : public QProcess
+{
+public:
+    explicit RunProcess(QObject *parent = nullptr);
+    // A run still going when its object goes ends whole, not its first process alone.
+    ~RunProcess() override;
+
+    // Right after start(): on Windows the process was created suspended, and
+    // here it joins the run's job and then runs; elsewhere it already leads its
+    // own process group, which is recorded here.
+    void enterContainment();
+    // Ends every process of the run that is still going.
+    void killContained();
+
+protected:
+    // Unix only: the child leads its own process group before exec.
+    void setupChildProcess() override;
+
+private:
+    platform::RunContainment containment;
+};

@@ -1,0 +1,206 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+enum class Outcome { Saved, Failed, WriteInPlace };
+
+// The name that gets a random part: study.export.<8 characters>.tmp
+constexpr std::size_t temporaryExtra = 13;
+
+std::string randomPart()
+{
+    static const char characters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<int> pick(0, 35);
+    std::string part;
+    for (int i = 0; i < 8; ++i)
+        part += characters[pick(generator)];
+    return part;
+}
+
+bool writeAll(int fd, const std::string &content)
+{
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t written = pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// close() can report a failed write of data still in flight.
+bool closeChecked(int fd)
+{
+    return close(fd) == 0 || errno == EINTR;
+}
+
+std::string directoryOf(const std::string &path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A rename lasts only once the directory that holds it is on disk.
+void syncDirectory(const std::string &directory)
+{
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+// Writes over the file's own bytes: the one way that keeps its other names,
+// its owner and everything else it has. Space for a longer content is taken
+// first, so that a full disk fails before anything of the old content goes.
+bool writeInPlace(const std::string &path, const std::string &content, bool create)
+{
+    bool created = false;
+    int fd = -1;
+    if (create) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    // Without O_EXCL, a link to a file yet to be made makes that file.
+    if (fd < 0)
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && static_cast<std::size_t>(info.st_size) < content.size()) {
+        const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
+        ok = reserved != ENOSPC && reserved != EDQUOT && reserved != EFBIG;
+    }
+    ok = ok && writeAll(fd, content);
+    ok = ok && ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = closeChecked(fd) && ok;
+    if (!ok && created)
+        unlink(path.c_str());
+    return ok;
+}
+
+// Writes the content to a new file beside the target and renames it over the
+// target once it is on disk. `existing` describes the file it replaces, if any.
+Outcome replaceThroughTemporary(const std::string &target, const std::string &content,
+                                const struct stat *existing)
+{
+    if (nameOf(target).size() + temporaryExtra > NAME_MAX)
+        return Outcome::WriteInPlace;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = target + "." + randomPart() + ".tmp";
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existing ? 0600 : 0666);
+        if (fd >= 0 || errno == EEXIST || errno == EINTR)
+            continue;
+        // A directory that takes no new file, or a name the system refuses.
+        if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+            return Outcome::WriteInPlace;
+        return Outcome::Failed;
+    }
+    if (fd < 0)
+        return Outcome::Failed;
+
+    const auto discard = [&](Outcome outcome) {
+        close(fd);
+        unlink(temporary.c_str());
+        return outcome;
+    };
+    if (existing) {
+        // The new file must keep the old one's owner, group and mode. Only root
+        // may give a file to another owner, and a user only the groups they
+        // are in: when that fails, the file is written in place.
+        struct stat made;
+        if (fstat(fd, &made) != 0)
+            return discard(Outcome::Failed);
+        if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid)
+            && fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            return discard(Outcome::WriteInPlace);
+        if (fchmod(fd, existing->st_mode & 07777) != 0)
+            return discard(Outcome::WriteInPlace);
+    }
+    if (!writeAll(fd, content) || fsync(fd) != 0)
+        return discard(Outcome::Failed);
+    if (!closeChecked(fd)) {
+        unlink(temporary.c_str());
+        return Outcome::Failed;
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return Outcome::Failed;
+    }
+    syncDirectory(directoryOf(target));
+    return Outcome::Saved;
+}
+
+} // namespace
+
+bool saveFile(const std::string &path, const std::string &content)
+{
+    if (path.empty())
+        return false;
+
+    // Through a link, the file it names is saved and the link stays.
+    std::string target = path;
+    struct stat linkInfo;
+    if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char *resolved = realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return errno == ENOENT && writeInPlace(path, content, true); // a link to a file yet to be made
+        target = resolved;
+        std::free(resolved);
+    }
+
+    struct stat info;
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists) {
+        if (!S_ISREG(info.st_mode))
+            return false;
+        // The system's own answer for this user: the owner's bits alone say nothing
+        // about a group- or other-writable file, nor about the owner being root.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
+        // A new file would take the place of only one of its names.
+        if (info.st_nlink > 1)
+            return writeInPlace(target, content, false);
+    }
+    switch (replaceThroughTemporary(target, content, exists ? &info : nullptr)) {
+    case Outcome::Saved:
+        return true;
+    case Outcome::WriteInPlace:
+        return writeInPlace(target, content, !exists);
+    case Outcome::Failed:
+        break;
+    }
+    return false;
+}
+
+} // namespace platform
