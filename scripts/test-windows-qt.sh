@@ -76,6 +76,13 @@ timeout 300 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || {
 "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
     /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
 export TARVIK_SEEDED_LIGHT_THEME=0
+# Wine's own services (services.exe, plugplay.exe, ...) start with the first
+# program and inherit its standard output and error; started by a test, they
+# would hold its output open and CTest would wait for them until the run ends.
+# A program that sleeps through the run starts them first, with nothing open.
+"$wine" "$build/tests/solver_helper.exe" sleep 86400000 </dev/null >/dev/null 2>&1 &
+# Returns once wine has started them, for whichever of the two came first.
+"$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
 say "wine prefix ready in $((SECONDS - boot_started)) s"
 
 cd "$build"
