@@ -21,4 +21,19 @@ export WINEQT_PLUGIN_PATH="$(windows_path "$TARVIK_WINDOWS_QT/plugins")"
 # Qt Test writes to the debugger instead of standard error otherwise.
 export WINEQT_FORCE_STDERR_LOGGING=1
 export WINEDEBUG=${WINEDEBUG:--all}
-exec "$wine" "$@"
+# Every Windows process a test starts inherits the test's standard output and
+# error. One that wine leaves behind (a console host whose program was ended
+# before it attached) would hold CTest's pipe open until the test times out, so
+# the output goes to a file and is shown once the program itself has ended.
+log=$(mktemp)
+pid=
+finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; cat "$log"; rm -f "$log"; }
+trap 'finish; exit 143' TERM INT
+"$wine" "$@" >"$log" 2>&1 &
+pid=$!
+status=0
+wait "$pid" || status=$?
+pid=
+trap - TERM INT
+finish
+exit $status

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -185,15 +186,27 @@ bool TestRun::startRun(const QStringList &steps, const Names &names)
         return false;
     run->setRunScript(solver->runScript().toStdString());
     run->start(runExport);
+    // How the run ended, should it end before it is ready.
+    QString ending = "not ended";
+    QMetaObject::Connection watch;
+    if (auto *process = run->findChild<QProcess *>()) {
+        ending = "not ended, error " + QString::number(process->error());
+        watch = connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                [&ending, process](int code, QProcess::ExitStatus status) {
+                    ending = QString("exit code %1, status %2, error %3").arg(code).arg(status).arg(process->error());
+                });
+    }
     // Generous: under wine every process start is slow on a loaded machine.
-    if (QTest::qWaitFor([&] { return solver->ready(names); }, 2 * runTimeout))
+    const bool ready = QTest::qWaitFor([&] { return solver->ready(names); }, 2 * runTimeout);
+    disconnect(watch);
+    if (ready)
         return true;
     QStringList recorded;
     const QMap<QString, qint64> pids = solver->pids();
     for (auto it = pids.begin(); it != pids.end(); ++it)
         recorded << it.key() + "=" + QString::number(it.value()) + " "
                         + RunLayout::getProcessName(QString::number(it.value()));
-    qWarning("run not ready: running %d, recorded [%s], output [%s]", run->isRunning(),
+    qWarning("run not ready: running %d (%s), recorded [%s], output [%s]", run->isRunning(), qPrintable(ending),
              qPrintable(recorded.join(", ")), qPrintable(output()));
     return false;
 }
