@@ -1,10 +1,15 @@
-# Two checks that run as scripts, registered with the main build's CTest:
+# Checks that run as scripts, registered with the main build's CTest:
 # - windows_wine: the Qt-free core cross-built with mingw-w64 and its Windows
 #   checks run under wine (scripts/test-windows.sh);
 # - fuzz_exportfile: a short libFuzzer run of the export-file reader
-#   (scripts/fuzz.sh).
-# Both exit 77 when the machine lacks wine or clang's fuzzer runtime, and
+#   (scripts/fuzz.sh);
+# - platform_names: a misnamed source in platform/ fails configuration.
+# The two scripts exit 77 when the machine lacks wine or clang's fuzzer runtime, and
 # CTest then lists them as skipped, never as passed.
+add_test(NAME platform_names
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/platform-names
+        -P ${PROJECT_SOURCE_DIR}/cmake/CheckPlatformNames.cmake)
+
 set(TARVIK_FUZZ_SECONDS 60 CACHE STRING "Length of the fuzzing run under CTest in seconds; 0 leaves it out")
 
 find_program(TARVIK_BASH bash)

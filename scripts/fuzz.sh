@@ -36,9 +36,10 @@ rm -f "$probe" "$work/probe"
 
 fuzzer=$work/fuzz_exportfile
 sources=("$root"/model/*.cpp "$root/platform/SafeFile_unix.cpp" "$root/fuzz/fuzz_exportfile.cpp")
-if [ ! -x "$fuzzer" ] || [ -n "$(find "${sources[@]}" "$root"/model/*.h "$root"/platform/*.h -newer "$fuzzer" 2>/dev/null)" ]; then
-    "$clang" -std=c++17 -g -O1 "${sanitize[@]}" \
-        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror \
+flags_file=$root/cmake/warning-flags.txt
+mapfile -t warnings < <(grep '^-' "$flags_file")
+if [ ! -x "$fuzzer" ] || [ -n "$(find "${sources[@]}" "$root"/model/*.h "$root"/platform/*.h "$flags_file" -newer "$fuzzer" 2>/dev/null)" ]; then
+    "$clang" -std=c++17 -g -O1 "${sanitize[@]}" "${warnings[@]}" -Werror \
         -I "$root/model" -I "$root/platform" "${sources[@]}" -o "$fuzzer.new"
     mv "$fuzzer.new" "$fuzzer"
 fi

@@ -32,35 +32,8 @@ cmake --build "$build" --parallel "$(nproc)"
 checks=$(find "$build" -name windows_checks.exe -print -quit)
 [ -n "$checks" ] || { echo "windows: windows_checks.exe was not built" >&2; exit 1; }
 
-# The Qt code cannot be linked for Windows here (no Qt for mingw), but its
-# Windows branches must at least compile: check them against this machine's
-# Qt headers with the Windows compiler, warnings as errors.
-qt_headers=$(qmake -query QT_INSTALL_HEADERS 2>/dev/null || true)
-if [ -n "$qt_headers" ] && [ -d "$qt_headers/QtWidgets" ]; then
-    qt_sources=()
-    for source in "$root"/base/*.cpp "$root"/gui/*.cpp "$root"/platform/*_qt_win.cpp; do
-        [ -e "$source" ] && qt_sources+=("$source")
-    done
-    compile_errors=$build/qt-windows-compile.log
-    compile_one() {
-        x86_64-w64-mingw32-g++ -std=c++17 -fsyntax-only -DUNICODE -D_UNICODE \
-            -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Werror \
-            -isystem "$qt_headers" -isystem "$qt_headers/QtCore" -isystem "$qt_headers/QtGui" \
-            -isystem "$qt_headers/QtWidgets" -I "$root/model" -I "$root/platform" -I "$root/base" -I "$root/gui" \
-            "$1" 2>&1 || echo "FAIL $1 does not compile for Windows"
-    }
-    export -f compile_one
-    export qt_headers root
-    printf '%s\0' "${qt_sources[@]}" | xargs -0 -r -n 1 -P "$(nproc)" bash -c 'compile_one "$0"' >"$compile_errors"
-    if grep -q '^FAIL' "$compile_errors"; then
-        cat "$compile_errors" >&2
-        echo "windows: the Windows branches of the Qt code do not compile" >&2
-        exit 1
-    fi
-    echo "windows: ${#qt_sources[@]} Qt sources compile for Windows"
-else
-    echo "windows: NOT CHECKED, no Qt headers here, so the Qt code's Windows branches were not compiled"
-fi
+# The Qt code's Windows branches are built for real, with the same warnings,
+# by scripts/test-windows-qt.sh.
 
 # A prefix of our own: nothing of the user's wine set-up is read or changed,
 # and "wineserver -k" ends only the processes started here.
