@@ -297,10 +297,20 @@ void TestModel::memjeveux()
 void TestModel::memjeveuxIgnoresProcessLocale()
 {
     // A German desktop sets "," as the decimal point for C and C++ alike.
+#ifdef Q_OS_WIN
+    // The C runtime's name for it; mingw's C++ library knows no named locale.
+    const char *const german = "German_Germany.1252";
+#else
+    const char *const german = "de_DE.UTF-8";
+#endif
     const std::string savedC = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        QSKIP("the locale de_DE.UTF-8 is not installed");
-    const std::locale savedCpp = std::locale::global(std::locale("de_DE.UTF-8"));
+    if (!std::setlocale(LC_ALL, german))
+        QSKIP(qPrintable(QString("the locale %1 is not installed").arg(german)));
+#ifdef Q_OS_WIN
+    const std::locale savedCpp = std::locale::global(std::locale::classic());
+#else
+    const std::locale savedCpp = std::locale::global(std::locale(german));
+#endif
 
     QString value;
     QString fraction;
