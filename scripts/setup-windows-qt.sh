@@ -64,7 +64,7 @@ if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
     exit 0
 fi
-say "building qtbase $source_version for Windows into $prefix (about 15 minutes on 8 cores)"
+say "building qtbase $source_version for Windows into $prefix (about 15 minutes on 8 cores, 43 on 2)"
 rm -rf "$prefix"
 work=$cache/$name.build
 rm -rf "$work"

@@ -725,15 +725,13 @@ public:
         rootHandle = info.hProcess;
         root = info.dwProcessId;
 
-        // Wait until every process of the tree runs and can be named.
+        // Wait until every process of the tree runs and can be named: wine
+        // starts processes slowly on a loaded machine. Should it never get
+        // there, what was found is recorded all the same, for the failure to show.
         const std::size_t expected = shapeNames(shape).size() + 1;
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            if (namedProcessesBelow(root) >= expected) {
-                record(platform::processTreeLevels(root, platform::processSnapshot));
-                return;
-            }
+        for (int attempt = 0; attempt < 1800 && namedProcessesBelow(root) < expected; ++attempt)
             Sleep(50);
-        }
+        record(platform::processTreeLevels(root, platform::processSnapshot));
     }
 
     ~RunningTree()
