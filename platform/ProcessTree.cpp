@@ -1,5 +1,7 @@
 #include "ProcessTree.h"
 
+#include "WhiteSpace.h"
+
 #include <limits>
 #include <set>
 
@@ -14,11 +16,6 @@ PidList pidsOf(const std::vector<ProcessEntry> &entries)
     for (const ProcessEntry &entry : entries)
         pids.push_back(entry.pid);
     return pids;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 } // namespace
@@ -125,7 +122,7 @@ std::string simplified(const std::string &text)
     std::string result;
     bool blankPending = false;
     for (const char c : text) {
-        if (isBlank(c)) {
+        if (isWhiteSpace(c)) {
             blankPending = !result.empty();
             continue;
         }

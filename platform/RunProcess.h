@@ -12,14 +12,18 @@ class RunProcess : public QProcess
 public:
     explicit RunProcess(QObject *parent = nullptr);
     // A run still going when its object goes ends whole, not its first process alone.
-    ~RunProcess() override;
+    ~RunProcess() override
+    {
+        if (state() != QProcess::NotRunning)
+            killContained();
+    }
 
     // Right after start(): on Windows the process was created suspended, and
     // here it joins the run's job and then runs; elsewhere it already leads its
     // own process group, which is recorded here.
     void enterContainment();
     // Ends every process of the run that is still going.
-    void killContained();
+    void killContained() { containment.terminate(); }
 
 protected:
     // Unix only: the child leads its own process group before exec.

@@ -2,22 +2,11 @@
 
 RunProcess::RunProcess(QObject *parent) : QProcess(parent) {}
 
-RunProcess::~RunProcess()
-{
-    if (state() != QProcess::NotRunning)
-        killContained();
-}
-
 void RunProcess::enterContainment()
 {
     // The group was made in the child before exec, and start() has waited for the exec.
     if (state() != QProcess::NotRunning)
         containment.setGroup(static_cast<std::uint32_t>(processId()));
-}
-
-void RunProcess::killContained()
-{
-    containment.terminate();
 }
 
 void RunProcess::setupChildProcess()

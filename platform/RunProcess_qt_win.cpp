@@ -12,12 +12,6 @@ RunProcess::RunProcess(QObject *parent) : QProcess(parent)
         [](QProcess::CreateProcessArguments *arguments) { arguments->flags |= CREATE_SUSPENDED; });
 }
 
-RunProcess::~RunProcess()
-{
-    if (state() != QProcess::NotRunning)
-        killContained();
-}
-
 void RunProcess::enterContainment()
 {
     // On Windows, QProcess::pid() is the PROCESS_INFORMATION of the started
@@ -28,11 +22,6 @@ void RunProcess::enterContainment()
     QT_WARNING_POP
     if (information)
         containment.admit(information->hProcess, information->hThread);
-}
-
-void RunProcess::killContained()
-{
-    containment.terminate();
 }
 
 void RunProcess::setupChildProcess()

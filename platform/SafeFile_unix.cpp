@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "SafeFileTemporary.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,28 +9,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 
 namespace platform {
 
 namespace {
 
-enum class Outcome { Saved, Failed, WriteInPlace };
-
-// The name that gets a random part: study.export.<8 characters>.tmp
-constexpr std::size_t temporaryExtra = 13;
-
-std::string randomPart()
-{
-    static const char characters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::string part;
-    for (int i = 0; i < 8; ++i)
-        part += characters[pick(generator)];
-    return part;
-}
+using safefile::Outcome;
+using safefile::randomPart;
+using safefile::temporaryExtra;
 
 bool writeAll(int fd, const std::string &content)
 {
@@ -192,15 +180,8 @@ bool saveFile(const std::string &path, const std::string &content)
         if (info.st_nlink > 1)
             return writeInPlace(target, content, false);
     }
-    switch (replaceThroughTemporary(target, content, exists ? &info : nullptr)) {
-    case Outcome::Saved:
-        return true;
-    case Outcome::WriteInPlace:
-        return writeInPlace(target, content, !exists);
-    case Outcome::Failed:
-        break;
-    }
-    return false;
+    const Outcome outcome = replaceThroughTemporary(target, content, exists ? &info : nullptr);
+    return outcome == Outcome::Saved || (outcome == Outcome::WriteInPlace && writeInPlace(target, content, !exists));
 }
 
 } // namespace platform

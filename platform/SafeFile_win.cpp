@@ -1,21 +1,20 @@
 #include "SafeFile.h"
 
+#include "SafeFileTemporary.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
 
 namespace platform {
 
 namespace {
 
-enum class Outcome { Saved, Failed, WriteInPlace };
-
-// The name that gets a random part: study.export.<8 characters>.tmp
-constexpr std::size_t temporaryExtra = 13;
+using safefile::Outcome;
+using safefile::temporaryExtra;
 // Longest name of one path component, in UTF-16 units.
 constexpr std::size_t longestName = 255;
 // A program that holds the study open (an editor, a virus scanner, a backup)
@@ -38,14 +37,8 @@ std::wstring wide(const std::string &utf8)
 
 std::wstring randomPart()
 {
-    static const wchar_t characters[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::wstring part;
-    for (int i = 0; i < 8; ++i)
-        part += characters[pick(generator)];
-    return part;
+    const std::string part = safefile::randomPart();
+    return std::wstring(part.begin(), part.end());
 }
 
 std::size_t nameLength(const std::wstring &path)
@@ -227,15 +220,8 @@ bool saveFile(const std::string &path, const std::string &content)
         if (inPlace)
             return writeInPlace(target, content, false);
     }
-    switch (replaceThroughTemporary(target, content, exists)) {
-    case Outcome::Saved:
-        return true;
-    case Outcome::WriteInPlace:
-        return writeInPlace(target, content, !exists);
-    case Outcome::Failed:
-        break;
-    }
-    return false;
+    const Outcome outcome = replaceThroughTemporary(target, content, exists);
+    return outcome == Outcome::Saved || (outcome == Outcome::WriteInPlace && writeInPlace(target, content, !exists));
 }
 
 } // namespace platform

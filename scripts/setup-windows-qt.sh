@@ -27,17 +27,7 @@ elapsed() { local s=$((SECONDS - $1)); printf '%d min %02d s' $((s / 60)) $((s %
 # for unpacking the source package.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev g++ make perl python3 dpkg-dev xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
-
+TARVIK_SETUP_EXTRA="${packages[*]}" bash "$root/scripts/setup.sh" >&2
 # Configure options; a change here gives a new cache entry.
 options=(-opensource -confirm-license -xplatform win32-g++ -release -shared
     -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
