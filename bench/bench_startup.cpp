@@ -4,7 +4,11 @@
 // (fonts, style, platform plugin state), the later ones show the steady cost.
 // Cases: no study, then a study of many file rows opened from the command-line
 // path, as "tarvik study.export" does it.
-// Usage: bench_startup [--runs N] [--rows N,N,...]
+// First, whole processes the way a user starts them: this program's window
+// against a bare Qt window (a QMainWindow holding a QPlainTextEdit), started
+// alternately with the same harness, timed from the start of the process to
+// its first paint, with each process's peak memory.
+// Usage: bench_startup [--runs N] [--rows N,N,...] [--processes N]
 // Prints its figures; asserts nothing.
 
 #include "BenchSupport.h"
@@ -15,7 +19,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -29,6 +36,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,11 +208,125 @@ void runCase(const QString &title, const QString &studyPath, int runs)
     std::fflush(stdout);
 }
 
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// The child's side: start an application as main() does, show the window,
+// print the monotonic clock once its first paint has been processed, and quit.
+int firstPaintChild(char *argv0, bool program)
+{
+    int qtArgc = 1;
+    char *qtArgv[] = {argv0, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    std::unique_ptr<QWidget> window;
+    if (program) {
+        theme::applyDesktopTheme(app);
+        window = std::make_unique<MainWindow>();
+    } else {
+        auto bare = std::make_unique<QMainWindow>();
+        bare->setCentralWidget(new QPlainTextEdit);
+        window = std::move(bare);
+    }
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    FirstPaintWatch watch(window.get(), clock, run);
+    window->show();
+    watch.wait(600000);
+    if (run.painted < 0)
+        return 1;
+    std::printf("%lld\n", monotonicNs());
+    return 0;
+}
+
+struct ProcessRun
+{
+    double firstPaintMs = -1; // from just before fork()
+    double endedMs = -1;      // the process has exited
+    double peakMb = -1;       // its largest resident size
+};
+
+ProcessRun startProcess(const char *self, const char *which)
+{
+    ProcessRun result;
+    int out[2];
+    if (pipe(out) != 0)
+        return result;
+    const long long start = monotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, "--first-paint", which, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    if (pid < 0)
+        return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    result.endedMs = (monotonicNs() - start) / 1e6;
+    result.firstPaintMs = (std::atoll(text.c_str()) - start) / 1e6;
+    result.peakMb = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    return result;
+}
+
+void runProcessCase(const char *self, int runs)
+{
+    std::vector<double> paint[2], ended[2], peak[2];
+    int failed = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (int which = 0; which < 2; ++which) {
+            const ProcessRun r = startProcess(self, which == 0 ? "program" : "bare");
+            if (r.firstPaintMs < 0) {
+                ++failed;
+                continue;
+            }
+            paint[which].push_back(r.firstPaintMs);
+            ended[which].push_back(r.endedMs);
+            peak[which].push_back(r.peakMb);
+        }
+    }
+    std::printf("\nwhole processes, %d of each, alternated (ms since the start of the process; medians)\n",
+                runs);
+    std::printf("  %-16s %9s %9s %9s %9s\n", "", "1st paint", "min", "ended", "peak MB");
+    const char *const labels[] = {"tarvik window", "bare Qt window"};
+    for (int which = 0; which < 2; ++which) {
+        if (paint[which].empty())
+            continue;
+        std::printf("  %-16s %9.1f %9.1f %9.1f %9.1f\n", labels[which], median(paint[which]),
+                    *std::min_element(paint[which].begin(), paint[which].end()),
+                    median(ended[which]), median(peak[which]));
+    }
+    if (!paint[0].empty() && !paint[1].empty())
+        std::printf("  first paint, tarvik / bare: %.2f; peak memory, tarvik - bare: %+.1f MB\n",
+                    median(paint[0]) / median(paint[1]), median(peak[0]) - median(peak[1]));
+    if (failed)
+        std::printf("  %d processes did not reach their first paint\n", failed);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--first-paint") == 0)
+        return firstPaintChild(argv[0], std::strcmp(argv[2], "program") == 0);
+
     int runs = 10;
+    int processes = 15;
     std::vector<int> rows = {100, 1000, 5000};
     // Shared with the other benchmarks' options: unknown ones are ignored.
     for (int i = 1; i + 1 < argc; ++i) {
@@ -208,12 +334,26 @@ int main(int argc, char *argv[])
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--rows") == 0)
             rows = bench::parseList(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--processes") == 0)
+            processes = std::max(1, std::atoi(argv[i + 1]));
     }
 
     // The recent-studies file goes to a profile of our own, not the user's.
     QTemporaryDir profile;
     qputenv("HOME", profile.path().toLocal8Bit());
     qputenv("USERPROFILE", profile.path().toLocal8Bit());
+    // Qt warns on every start without one, children included.
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QString runtime = profile.path() + "/runtime";
+        if (QDir().mkdir(runtime)
+            && QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+
+    // Before this process has an application of its own, so that it loads nothing
+    // the children would compete with.
+    std::printf("load average %s\n", bench::loadAverage().c_str());
+    runProcessCase("/proc/self/exe", processes);
 
     // No arguments reach the window: its constructor would read them as a study path.
     QElapsedTimer appClock;

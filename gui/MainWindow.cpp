@@ -9,6 +9,7 @@
 #include "ParametersLayout.h"
 #include "Paths.h"
 #include "RunLayout.h"
+#include "WindowIconEngine.h"
 
 #include "CmdLine.h"
 
@@ -30,7 +31,7 @@
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    setWindowIcon(QIcon(":tarvik"));
+    setWindowIcon(QIcon(new WindowIconEngine(":tarvik")));
     createMenuBar();
 
     QVBoxLayout *topLayout = createTopDock();

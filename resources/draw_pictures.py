@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 # Draws the program's pictures with ImageMagick: the window icon (a meshed
-# cantilever under a tip load) and the three 48 x 48 button icons.
+# cantilever under a tip load) and the three 48 x 48 button icons. Then the
+# copies of the window icon that the window sizes are served from, scaled by
+# Qt itself (scale_window_icon.cpp, built here with the Qt development files).
 # Run it from anywhere; it writes beside itself.
 import math
 import os
 import subprocess
+import tempfile
 
 C = "/usr/bin/convert"
 R = os.path.dirname(os.path.abspath(__file__)) + "/"
@@ -114,3 +117,14 @@ draw += ["-stroke", "#ffd166", "-strokewidth", "30",
          "-draw", f"polygon {tx-70:.0f},{ty-130:.0f} {tx+70:.0f},{ty-130:.0f} {tx:.0f},{ty-25:.0f}"]
 
 run(cmds + draw + ["PNG32:" + R + "tarvik.png"])
+
+# The boxes of the copies: what window systems and the About box ask for,
+# at 100 to 200 % scaling. Each copy must also be listed in tarvik.qrc.
+BOXES = [16, 20, 24, 32, 40, 48, 64, 96, 128, 256]
+with tempfile.TemporaryDirectory() as tmp:
+    tool = os.path.join(tmp, "scale_window_icon")
+    qt = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt5Gui"], check=True,
+                        capture_output=True, text=True).stdout.split()
+    subprocess.run(["c++", "-std=c++17", "-Wall", "-Wextra", "-Werror", "-fPIC", R + "scale_window_icon.cpp", "-o", tool] + qt,
+                   check=True)
+    subprocess.run([tool, R + "tarvik.png"] + [str(b) for b in BOXES], check=True)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 
 Q_DECLARE_METATYPE(QPalette::ColorGroup)
 Q_DECLARE_METATYPE(QPalette::ColorRole)
+Q_DECLARE_METATYPE(QIcon::Mode)
 
 // Start-up theme, the main window's frame and its About box.
 class TestWindow : public QObject
@@ -241,6 +243,74 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), size);
         QVERIFY(image.hasAlphaChannel());
+    }
+
+    // The window's icon looks as Qt would make it from the picture itself, at
+    // every size; the copies it is served from must follow a redrawn picture.
+    void windowIcon_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QIcon::Mode>("mode");
+        QTest::addColumn<int>("tolerance"); // largest difference of a colour channel
+        // The copies: small and large window icons at 100 to 200 % scaling,
+        // the About box, what the X11 window managers are offered.
+        for (int box : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256})
+            QTest::addRow("copy %d", box) << QSize(box, box) << QIcon::Normal << 2;
+        QTest::newRow("not square") << QSize(64, 16) << QIcon::Normal << 2;
+        // Scaled down from a copy twice as large instead of from the picture.
+        QTest::newRow("between copies, 28") << QSize(28, 28) << QIcon::Normal << 64;
+        QTest::newRow("between copies, 100") << QSize(100, 100) << QIcon::Normal << 64;
+        // From the picture, decoded for these only.
+        QTest::newRow("no copy twice as large") << QSize(180, 180) << QIcon::Normal << 2;
+        QTest::newRow("above every copy") << QSize(300, 300) << QIcon::Normal << 2;
+        QTest::newRow("the picture's size") << QSize(1390, 1514) << QIcon::Normal << 0;
+        QTest::newRow("larger than the picture") << QSize(4000, 4000) << QIcon::Normal << 0;
+        QTest::newRow("disabled") << QSize(32, 32) << QIcon::Disabled << 2;
+        QTest::newRow("selected") << QSize(48, 48) << QIcon::Selected << 2;
+    }
+
+    void windowIcon()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QIcon::Mode, mode);
+        QFETCH(int, tolerance);
+        MainWindow w;
+        const QIcon icon = w.windowIcon();
+        const QIcon reference(":tarvik");
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.actualSize(size, mode), reference.actualSize(size, mode));
+        const QImage image = icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected =
+            reference.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), expected.size());
+        int largest = 0;
+        long long total = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *a = image.constScanLine(y);
+            const uchar *b = expected.constScanLine(y);
+            for (int x = 0; x < image.width() * 4; ++x) {
+                largest = std::max(largest, std::abs(a[x] - b[x]));
+                total += std::abs(a[x] - b[x]);
+            }
+        }
+        const double mean = double(total) / (image.width() * image.height() * 4);
+        QVERIFY2(largest <= tolerance && mean <= 2,
+                 qPrintable(QString("largest difference %1, mean %2").arg(largest).arg(mean)));
+    }
+
+    // The display server is offered small images only; the whole picture
+    // (8 MB of pixels) made start-up twice as slow under X11.
+    void windowIconOffersSmallSizes()
+    {
+        MainWindow w;
+        const QList<QSize> sizes = w.windowIcon().availableSizes();
+        QVERIFY(sizes.size() >= 4);
+        for (const QSize &size : sizes) {
+            QVERIFY2(size.width() <= 256 && size.height() <= 256, qPrintable(QString("%1x%2")
+                     .arg(size.width()).arg(size.height())));
+            QCOMPARE(w.windowIcon().actualSize(size), size);
+        }
+        QCOMPARE(QImage(":tarvik").size(), QSize(1390, 1514));
     }
 
     void windowTree()
