@@ -36,12 +36,10 @@ WindowIconEngine::WindowIconEngine(const QString &pictureName)
     const QString prefix = info.completeBaseName() + '-';
     const QDir dir = info.dir();
     for (const QString &file : dir.entryList({prefix + "*.png"}, QDir::Files)) {
-        bool isBox = false;
-        file.midRef(prefix.size(), file.size() - prefix.size() - 4).toInt(&isBox);
         const QString name = dir.filePath(file);
         const QSize size = QImageReader(name).size();
-        // A copy must be the picture fitted to its box; anything else is not ours.
-        if (isBox && size.isValid() && fitted(size) == size && size != picture.size)
+        // A copy is the picture fitted to a smaller box; anything else is not ours.
+        if (size.isValid() && fitted(size) == size && size != picture.size)
             copies.push_back({name, size, QPixmap()});
     }
     std::sort(copies.begin(), copies.end(),
