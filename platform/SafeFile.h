@@ -18,7 +18,8 @@ namespace platform {
 // no regular file, when this user may not write the file (the system is asked,
 // so the owner's permission bits alone decide nothing), or when the content
 // cannot be written. An existing file is then left as it was, but for a write
-// in place that the disk fails halfway, and no temporary file is left behind.
+// in place that the disk fails halfway, and no temporary file, nor a file
+// that the save made, is left behind.
 bool saveFile(const std::string &path, const std::string &content);
 
 } // namespace platform

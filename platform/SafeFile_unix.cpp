@@ -136,6 +136,16 @@ bool copyAttributes(const std::string &from, int to)
     return true;
 }
 
+// Removes the file that a failed save made, also through a link to it.
+void removeMadeFile(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return;
+    unlink(resolved);
+    std::free(resolved);
+}
+
 // Writes over the file's own bytes: the one way that keeps its other names,
 // its owner and everything else it has. Space for a longer content is taken
 // first, so that a full disk fails before anything of the old content goes.
@@ -146,10 +156,18 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
     if (create) {
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         created = fd >= 0;
+        // O_EXCL refuses a link even when the file it names is yet to be made:
+        // then the file is made through the link, and is this save's own.
+        if (fd < 0 && errno == EEXIST) {
+            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                created = fd >= 0;
+            }
+        }
+    } else {
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     }
-    // Without O_EXCL, a link to a file yet to be made makes that file.
-    if (fd < 0)
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0)
         return false;
     struct stat info;
@@ -163,7 +181,7 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
     ok = ok && fsync(fd) == 0;
     ok = closeChecked(fd) && ok;
     if (!ok && created)
-        unlink(path.c_str());
+        removeMadeFile(path);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AsterTables.h"
 #include "ExportFile.h"
+#include "FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,8 @@ private slots:
     void contentReachesDiskBeforeReplacing();
     void savingKeepsExtendedAttributes_data();
     void savingKeepsExtendedAttributes();
+    void fullDiskLeavesNoNewFile_data();
+    void fullDiskLeavesNoNewFile();
 };
 
 void TestExportFile::writesExactBytes()
@@ -859,6 +862,48 @@ void TestExportFile::savingKeepsExtendedAttributes()
     QCOMPARE(info.st_uid, byOwner ? user : uid_t(0));
     QCOMPARE(listing(base->path()), QStringList{"study.export"});
 #endif
+}
+
+// A save that the disk fails leaves no new file behind, also where a link
+// named a file yet to be made; an existing study keeps its content.
+void TestExportFile::fullDiskLeavesNoNewFile_data()
+{
+    QTest::addColumn<QString>("setup"); // "new", "existing", "dangling link" or "link to a dangling link"
+
+    QTest::newRow("new study") << "new";
+    QTest::newRow("existing study") << "existing";
+    QTest::newRow("link to a study yet to be made") << "dangling link";
+    QTest::newRow("link to such a link") << "link to a dangling link";
+}
+
+void TestExportFile::fullDiskLeavesNoNewFile()
+{
+    if (!testsupport::FullDisk::supported())
+        QSKIP("no file size limit to stand for a full disk here");
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString path = dir.filePath("study.export");
+    const QByteArray old = "P version 14.6\n";
+    if (setup == "existing")
+        QVERIFY(writeBytes(path, old));
+    if (setup == "dangling link")
+        QVERIFY(QFile::link("real/study.export", path));
+    if (setup == "link to a dangling link") {
+        QVERIFY(QFile::link("study.export", dir.filePath("real/link.export")));
+        QVERIFY(QFile::link("real/link.export", path));
+    }
+    const QStringList before = listing(dir.path()) + listing(dir.filePath("real"));
+
+    bool written = true;
+    {
+        testsupport::FullDisk full(0);
+        written = ExportFile({file("comm", "new.comm", "D", 1)}, {parameter("version", "15.4")}).write(utf8(path));
+    }
+    QVERIFY(!written);
+    QCOMPARE(listing(dir.path()) + listing(dir.filePath("real")), before);
+    if (setup == "existing")
+        QCOMPARE(readBytes(path), old);
 }
 
 TARVIK_TEST_MAIN(TestExportFile)
