@@ -1,6 +1,7 @@
 #include "LastStudiesFile.h"
 
 #include "Desktop.h"
+#include "SafeFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,7 +28,8 @@ void LastStudiesFile::load()
         const int nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
-        const QString study = QString::fromUtf8(line).simplified();
+        // Blanks inside a path are its own: only the ends are trimmed.
+        const QString study = QString::fromUtf8(line).trimmed();
         if (!study.isEmpty())
             studies.append(study);
     }
@@ -42,10 +44,15 @@ QStringList LastStudiesFile::getStudies()
 
 void LastStudiesFile::save()
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    file.write(studies.join('\n').toUtf8());
-    file.close();
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    // Through the safe save, as a study: a full disk or a crash never leaves
+    // the list cut in the middle of a path.
+    platform::saveFile(QDir::toNativeSeparators(file.fileName()).toUtf8().toStdString(),
+                       studies.join(lineEnd).toUtf8().toStdString());
 }
 
 void LastStudiesFile::addStudy(const QString &path)

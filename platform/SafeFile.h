@@ -7,8 +7,10 @@
 // and then replaces the file in one step. Where replacing would take something
 // from the file or cannot be done, the file is written in place instead: when
 // it has other hard links, when a new file could not be given its owner and
-// group, when the directory takes no new file or the temporary name would be
-// too long, and on Windows when another program holds it open. Standard library and the OS API only.
+// group or its extended attributes (a note, an ACL, a security label), when
+// the directory takes no new file or the temporary name would be too long,
+// and on Windows when another program holds it open. Standard library and the
+// OS API only.
 namespace platform {
 
 // Writes the content to the file at a UTF-8 path, following a link to the file
@@ -16,7 +18,8 @@ namespace platform {
 // no regular file, when this user may not write the file (the system is asked,
 // so the owner's permission bits alone decide nothing), or when the content
 // cannot be written. An existing file is then left as it was, but for a write
-// in place that the disk fails halfway, and no temporary file is left behind.
+// in place that the disk fails halfway, and no temporary file, nor a file
+// that the save made, is left behind.
 bool saveFile(const std::string &path, const std::string &content);
 
 } // namespace platform

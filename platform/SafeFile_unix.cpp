@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -62,6 +64,88 @@ void syncDirectory(const std::string &directory)
     close(fd);
 }
 
+// The names of the file's extended attributes (user notes, security labels,
+// the ACL), or nothing when the system keeps none.
+bool attributeNames(const std::string &path, std::vector<std::string> &names)
+{
+    names.clear();
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : listxattr(path.c_str(), list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) // ERANGE: the list grew meanwhile
+            return false;
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        names.push_back(name);
+        at += name.size() + 1;
+    }
+    return true;
+}
+
+bool attributeValue(const std::string &path, int fd, const std::string &name, std::string &value)
+{
+    for (;;) {
+        const ssize_t size = fd >= 0 ? fgetxattr(fd, name.c_str(), nullptr, 0)
+                                     : getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0
+                            : fd >= 0 ? fgetxattr(fd, name.c_str(), &value[0], value.size())
+                                      : getxattr(path.c_str(), name.c_str(), &value[0], value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Gives the new file the extended attributes of the file it replaces, which
+// a new file does not get by itself. False when one of them cannot be given
+// (a security label that only the administrator may set, for one).
+bool copyAttributes(const std::string &from, int to)
+{
+    std::vector<std::string> names;
+    if (!attributeNames(from, names))
+        return false;
+    for (const std::string &name : names) {
+        std::string value;
+        if (!attributeValue(from, -1, name, value)) {
+            if (errno == ENODATA) // removed meanwhile
+                continue;
+            return false;
+        }
+        // A label the system gave the new file already needs no right to set.
+        std::string made;
+        if (attributeValue({}, to, name, made) && made == value)
+            continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Removes the file that a failed save made, also through a link to it.
+void removeMadeFile(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return;
+    unlink(resolved);
+    std::free(resolved);
+}
+
 // Writes over the file's own bytes: the one way that keeps its other names,
 // its owner and everything else it has. Space for a longer content is taken
 // first, so that a full disk fails before anything of the old content goes.
@@ -72,10 +156,18 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
     if (create) {
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         created = fd >= 0;
+        // O_EXCL refuses a link even when the file it names is yet to be made:
+        // then the file is made through the link, and is this save's own.
+        if (fd < 0 && errno == EEXIST) {
+            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                created = fd >= 0;
+            }
+        }
+    } else {
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     }
-    // Without O_EXCL, a link to a file yet to be made makes that file.
-    if (fd < 0)
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0)
         return false;
     struct stat info;
@@ -89,7 +181,7 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
     ok = ok && fsync(fd) == 0;
     ok = closeChecked(fd) && ok;
     if (!ok && created)
-        unlink(path.c_str());
+        removeMadeFile(path);
     return ok;
 }
 
@@ -131,6 +223,9 @@ Outcome replaceThroughTemporary(const std::string &target, const std::string &co
             && fchown(fd, existing->st_uid, existing->st_gid) != 0)
             return discard(Outcome::WriteInPlace);
         if (fchmod(fd, existing->st_mode & 07777) != 0)
+            return discard(Outcome::WriteInPlace);
+        // After the mode: setting the ACL sets the group bits of the mode too.
+        if (!copyAttributes(target, fd))
             return discard(Outcome::WriteInPlace);
     }
     if (!writeAll(fd, content) || fsync(fd) != 0)

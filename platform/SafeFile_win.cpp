@@ -116,6 +116,35 @@ DWORD waitUntilReplaceable(const std::wstring &target)
     return error;
 }
 
+bool present(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A name beside the target that no file has yet.
+std::wstring freeName(const std::wstring &target, const wchar_t *ending)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = target + L"." + randomPart() + ending;
+        if (!present(name) && GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
+    }
+    return {};
+}
+
+// Gives a file the empty name of the study, with the same patience as for a
+// study that another program holds.
+bool moveToEmptyName(const std::wstring &from, const std::wstring &to)
+{
+    for (int attempt = 0; attempt < replaceAttempts; ++attempt) {
+        if (attempt > 0)
+            Sleep(replacePauseMs);
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+            return true;
+    }
+    return false;
+}
+
 // Writes the content to a new file beside the target and puts it in the
 // target's place once it is on disk. ReplaceFileW keeps what the old file had
 // (attributes, security, creation time).
@@ -157,21 +186,34 @@ Outcome replaceThroughTemporary(const std::wstring &target, const std::string &c
     }
     DWORD error = waitUntilReplaceable(target);
     if (error == ERROR_SUCCESS) {
-        if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                         nullptr))
-            return Outcome::Saved;
-        error = GetLastError();
-    }
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        // The old file is gone and the new content is only in the temporary
-        // file: it must reach the study's name, or stay where it is.
-        for (int attempt = 0; attempt < replaceAttempts; ++attempt) {
-            if (attempt > 0)
-                Sleep(replacePauseMs);
-            if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return Outcome::Saved;
+        // With a backup name, a replace that fails halfway leaves the old
+        // study under its own name or under the backup's, never under none.
+        const std::wstring backup = freeName(target, L".bak");
+        if (backup.empty()) {
+            DeleteFileW(temporary.c_str());
+            return Outcome::Failed;
         }
-        return Outcome::Failed;
+        if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)) {
+            DeleteFileW(backup.c_str());
+            return Outcome::Saved;
+        }
+        error = GetLastError();
+        if (!present(target)) {
+            // The old study went to the backup name and the new one could not
+            // take its place (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): one of the
+            // two must fill the study's name, the new one first.
+            if (present(temporary) && moveToEmptyName(temporary, target)) {
+                DeleteFileW(backup.c_str());
+                return Outcome::Saved;
+            }
+            if (present(backup) && moveToEmptyName(backup, target))
+                DeleteFileW(temporary.c_str());
+            // Else both stay beside the study's name, whatever is left of them.
+            return Outcome::Failed;
+        }
+        // The study kept its name; what the replace made beside it goes.
+        DeleteFileW(backup.c_str());
     }
     DeleteFileW(temporary.c_str());
     // Still held by another program, or no right to remove the file's name:

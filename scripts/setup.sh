@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(cmake g++ make qtbase5-dev qtbase5-dev-tools fonts-dejavu-core xdg-utils)
 if [ "${1:-}" = --tests ]; then
     packages+=(locales)
-    # Watching a save's calls (strace) and saving as an ordinary user (setpriv, in util-linux).
-    packages+=(strace util-linux)
+    # Watching a save's calls (strace), saving as an ordinary user (setpriv, in
+    # util-linux) and giving a study an ACL (setfacl).
+    packages+=(strace util-linux acl)
     # The Windows checks under wine (scripts/test-windows.sh) and the export-file fuzzer (scripts/fuzz.sh).
     packages+=(g++-mingw-w64-x86-64 wine wine64 clang-14 libclang-rt-14-dev)
     # The Qt Test programs as Windows programs (scripts/test-windows-qt.sh): a

@@ -2,6 +2,7 @@
 
 #include "AsterTables.h"
 #include "ExportFile.h"
+#include "FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,14 @@
 #include <QTemporaryDir>
 
 #include <climits>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
 #endif
 
 Q_DECLARE_METATYPE(ExportFile::ReadState)
@@ -79,6 +84,26 @@ QStringList listing(const QString &directory)
 // What save_study_helper writes.
 const QByteArray helperStudy = "P version 15.4\nF comm new.comm D 1\n";
 
+#ifdef Q_OS_LINUX
+// Every extended attribute of the file, by name.
+QMap<QByteArray, QByteArray> attributes(const QString &path)
+{
+    QMap<QByteArray, QByteArray> found;
+    const QByteArray file = QFile::encodeName(path);
+    QByteArray names(int(listxattr(file.constData(), nullptr, 0)), '\0');
+    if (names.isEmpty() || listxattr(file.constData(), names.data(), std::size_t(names.size())) < 0)
+        return found;
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(int(getxattr(file.constData(), name.constData(), nullptr, 0)), '\0');
+        getxattr(file.constData(), name.constData(), value.data(), std::size_t(value.size()));
+        found.insert(name, value);
+    }
+    return found;
+}
+#endif
+
 } // namespace
 
 class TestExportFile : public QObject
@@ -108,6 +133,10 @@ private slots:
     void savesOnlyWhatThisUserMayWrite();
     void contentReachesDiskBeforeReplacing_data();
     void contentReachesDiskBeforeReplacing();
+    void savingKeepsExtendedAttributes_data();
+    void savingKeepsExtendedAttributes();
+    void fullDiskLeavesNoNewFile_data();
+    void fullDiskLeavesNoNewFile();
 };
 
 void TestExportFile::writesExactBytes()
@@ -742,6 +771,139 @@ void TestExportFile::contentReachesDiskBeforeReplacing()
     QVERIFY2(callOn("flush", calls[directoryOpen].fd, directoryOpen + 1, closing(directoryOpen)) >= 0,
              "the directory was not flushed after the rename");
 #endif
+}
+
+// What a study carries beside its text: a note of the user's, an ACL that
+// shares it, a security label that only root may set (as an SELinux label is
+// for a user without the right to relabel). Saved by root, or by the study's
+// owner as an ordinary user (uid 65534, in a child process).
+void TestExportFile::savingKeepsExtendedAttributes_data()
+{
+    QTest::addColumn<QString>("attribute"); // "user", "acl" or "security"
+    QTest::addColumn<bool>("byOwner");      // else by root
+
+    QTest::newRow("user note, saved by root") << "user" << false;
+    QTest::newRow("user note, saved by its owner") << "user" << true;
+    QTest::newRow("ACL, saved by root") << "acl" << false;
+    QTest::newRow("ACL, saved by its owner") << "acl" << true;
+    QTest::newRow("label the owner may not set, saved by the owner") << "security" << true;
+}
+
+void TestExportFile::savingKeepsExtendedAttributes()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("extended attributes and POSIX ACLs are Linux's; Windows keeps a file's security through ReplaceFileW");
+#else
+    QFETCH(QString, attribute);
+    QFETCH(bool, byOwner);
+    if (geteuid() != 0)
+        QSKIP("needs root, to set a label and to become an ordinary user");
+    const uid_t user = 65534;
+
+    // /tmp may be a file system that keeps no user attributes (tmpfs before
+    // Linux 6.6): the build tree is tried next.
+    std::unique_ptr<QTemporaryDir> base;
+    for (const QString &where : {QDir::tempPath(), QCoreApplication::applicationDirPath()}) {
+        base = std::make_unique<QTemporaryDir>(where + "/xattr-XXXXXX");
+        const QByteArray probe = QFile::encodeName(base->path());
+        if (setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0)
+            break;
+        base.reset();
+    }
+    if (!base)
+        QSKIP("neither the temporary directory nor the build tree keeps user attributes");
+    QCOMPARE(chmod(QFile::encodeName(base->path()).constData(), 0777), 0);
+
+    const QString path = base->filePath("study.export");
+    const QByteArray path8 = QFile::encodeName(path);
+    QVERIFY(writeBytes(path, "P version 14.6\nF comm old.comm D 1\n"));
+    QCOMPARE(chmod(path8.constData(), 0640), 0);
+    if (byOwner)
+        QCOMPARE(chown(path8.constData(), user, user), 0);
+    if (attribute == "user") {
+        QCOMPARE(setxattr(path8.constData(), "user.note", "beam, second try", 16, 0), 0);
+    } else if (attribute == "security") {
+        if (setxattr(path8.constData(), "security.tarvik", "label", 5, 0) != 0)
+            QSKIP("this file system takes no security attribute of another name than its own");
+    } else {
+        QProcess setfacl;
+        setfacl.start("setfacl", {"-m", "u:4242:rw,g:4243:r", path});
+        if (!setfacl.waitForStarted())
+            QSKIP("setfacl (package acl) is missing");
+        QVERIFY(setfacl.waitForFinished());
+        if (setfacl.exitCode() != 0)
+            QSKIP("this file system keeps no ACL");
+    }
+    const QMap<QByteArray, QByteArray> before = attributes(path);
+    QVERIFY(before.size() >= 1);
+
+    if (byOwner) {
+        const QString helper = base->filePath("save_study_helper");
+        QVERIFY(QFile::copy(TARVIK_SAVE_HELPER, helper));
+        QCOMPARE(chmod(QFile::encodeName(helper).constData(), 0755), 0);
+        QProcess save;
+        save.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", helper, path});
+        if (!save.waitForStarted())
+            QSKIP("setpriv (util-linux) is missing, so no ordinary user can be become");
+        QVERIFY(save.waitForFinished());
+        if (save.exitCode() == 126 || save.exitCode() == 127)
+            QSKIP("the ordinary user cannot run the helper here");
+        QCOMPARE(save.exitCode(), 0);
+        QFile::remove(helper);
+    } else {
+        QVERIFY(ExportFile({file("comm", "new.comm", "D", 1)}, {parameter("version", "15.4")}).write(utf8(path)));
+    }
+
+    QCOMPARE(readBytes(path), helperStudy);
+    QCOMPARE(attributes(path), before);
+    struct stat info;
+    QCOMPARE(stat(path8.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0640 | (attribute == "acl" ? 0020 : 0)); // the ACL's mask shows as group bits
+    QCOMPARE(info.st_uid, byOwner ? user : uid_t(0));
+    QCOMPARE(listing(base->path()), QStringList{"study.export"});
+#endif
+}
+
+// A save that the disk fails leaves no new file behind, also where a link
+// named a file yet to be made; an existing study keeps its content.
+void TestExportFile::fullDiskLeavesNoNewFile_data()
+{
+    QTest::addColumn<QString>("setup"); // "new", "existing", "dangling link" or "link to a dangling link"
+
+    QTest::newRow("new study") << "new";
+    QTest::newRow("existing study") << "existing";
+    QTest::newRow("link to a study yet to be made") << "dangling link";
+    QTest::newRow("link to such a link") << "link to a dangling link";
+}
+
+void TestExportFile::fullDiskLeavesNoNewFile()
+{
+    if (!testsupport::FullDisk::supported())
+        QSKIP("no file size limit to stand for a full disk here");
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString path = dir.filePath("study.export");
+    const QByteArray old = "P version 14.6\n";
+    if (setup == "existing")
+        QVERIFY(writeBytes(path, old));
+    if (setup == "dangling link")
+        QVERIFY(QFile::link("real/study.export", path));
+    if (setup == "link to a dangling link") {
+        QVERIFY(QFile::link("study.export", dir.filePath("real/link.export")));
+        QVERIFY(QFile::link("real/link.export", path));
+    }
+    const QStringList before = listing(dir.path()) + listing(dir.filePath("real"));
+
+    bool written = true;
+    {
+        testsupport::FullDisk full(0);
+        written = ExportFile({file("comm", "new.comm", "D", 1)}, {parameter("version", "15.4")}).write(utf8(path));
+    }
+    QVERIFY(!written);
+    QCOMPARE(listing(dir.path()) + listing(dir.filePath("real")), before);
+    if (setup == "existing")
+        QCOMPARE(readBytes(path), old);
 }
 
 TARVIK_TEST_MAIN(TestExportFile)

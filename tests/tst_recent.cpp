@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "FullDisk.h"
 #include "LastStudiesFile.h"
 
 #include <QDir>
@@ -70,8 +71,8 @@ private slots:
             << QByteArray("/a.export\r\n/b.export\r\n") << QStringList{"/a.export", "/b.export"};
         QTest::newRow("empty and blank lines skipped")
             << QByteArray("\n/a.export\n   \n\t\n\n/b.export\n\n") << QStringList{"/a.export", "/b.export"};
-        QTest::newRow("simplified") << QByteArray("  /my  \t study/a.export \t\n")
-                                    << QStringList{"/my study/a.export"};
+        QTest::newRow("ends trimmed, inner blanks kept")
+            << QByteArray("  /my  \t study/two  spaces.export \t\n") << QStringList{"/my  \t study/two  spaces.export"};
         QTest::newRow("cut at NUL") << (QByteArray("/a.export") + '\0' + "garbage\n/b.export")
                                     << QStringList{"/a.export", "/b.export"};
         QTest::newRow("UTF-8") << QByteArray("/\xc3\xa9tude/\xe6\xa2\x81.export")
@@ -111,10 +112,9 @@ private slots:
                                              << (QStringList{"C:\\s\\new.export"} + numbered(1, 9));
         QTest::newRow("twelve trimmed to ten") << joined(numbered(1, 12)) << "C:\\s\\new.export"
                                                << (QStringList{"C:\\s\\new.export"} + numbered(1, 9));
-        // The stored text was simplified on reading, so it no longer equals the study's real path.
-        QTest::newRow("inner blanks make a second entry")
-            << QByteArray("C:\\my  study\\a.export") << "C:\\my  study\\a.export"
-            << QStringList{"C:\\my  study\\a.export", "C:\\my study\\a.export"};
+        QTest::newRow("inner blanks read as written: no second entry")
+            << QByteArray("C:\\my  study\\two  spaces.export\nC:\\s\\a.export") << "C:\\my  study\\two  spaces.export"
+            << QStringList{"C:\\my  study\\two  spaces.export", "C:\\s\\a.export"};
     }
 
     void recording()
@@ -125,6 +125,21 @@ private slots:
         writeRecent(content);
         LastStudiesFile().addStudy(path);
         QCOMPARE(readRecent(), joined(expected));
+    }
+
+    // The disk fills up while the list is written: the list stays as it was.
+    void fullDiskKeepsTheList()
+    {
+        if (!testsupport::FullDisk::supported())
+            QSKIP("no file size limit to stand for a full disk here");
+        const QByteArray old = joined(numbered(1, 10));
+        writeRecent(old);
+        {
+            testsupport::FullDisk full(20);
+            LastStudiesFile().addStudy("C:\\s\\new.export");
+        }
+        QCOMPARE(readRecent(), old);
+        QCOMPARE(QDir(profile() + "/.astkrc").entryList(QDir::Files | QDir::Hidden), QStringList{"tarvik"});
     }
 
     void missingProfileDirectory()

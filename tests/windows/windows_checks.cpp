@@ -439,16 +439,45 @@ BOOL WINAPI recordCloseHandle(HANDLE handle)
     return realCloseHandle(handle);
 }
 
+// A replace made to fail: the error ReplaceFileW gives (0: it works), and
+// whether the new content's file then cannot be moved either.
+DWORD replaceFailure = 0;
+bool replacementStuck = false;
+std::wstring failedReplacement;
+
+// What ReplaceFileW leaves when it fails at its last steps, as its
+// documentation says: ERROR_UNABLE_TO_MOVE_REPLACEMENT keeps both files under
+// their names when a backup name is given, and otherwise has removed the old
+// file; ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 has moved the old file to another
+// name, the backup's when one is given; ERROR_UNABLE_TO_REMOVE_REPLACED
+// leaves both as they were.
+BOOL failReplace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup)
+{
+    failedReplacement = replacement;
+    if (replaceFailure == ERROR_UNABLE_TO_MOVE_REPLACEMENT && !backup)
+        DeleteFileW(replaced);
+    if (replaceFailure == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        realMoveFileExW(replaced, backup ? backup : (std::wstring(replaced) + L".replaced").c_str(), 0);
+    SetLastError(replaceFailure);
+    return FALSE;
+}
+
 BOOL WINAPI recordReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                                LPVOID reserved)
 {
     recordCall({"ReplaceFileW", replacement, replaced, INVALID_HANDLE_VALUE});
+    if (replaceFailure != 0)
+        return failReplace(replaced, replacement, backup);
     return realReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
 }
 
 BOOL WINAPI recordMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
     recordCall({"MoveFileExW", from, to ? to : L"", INVALID_HANDLE_VALUE});
+    if (replacementStuck && from == failedReplacement) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     return realMoveFileExW(from, to, flags);
 }
 
@@ -482,16 +511,22 @@ bool hookImport(const char *function, Function recorder, Function &real)
     return false;
 }
 
+bool hookFileCalls()
+{
+    static const bool hooked = hookImport("CreateFileW", &recordCreateFileW, realCreateFileW)
+                               && hookImport("FlushFileBuffers", &recordFlushFileBuffers, realFlushFileBuffers)
+                               && hookImport("CloseHandle", &recordCloseHandle, realCloseHandle)
+                               && hookImport("ReplaceFileW", &recordReplaceFileW, realReplaceFileW)
+                               && hookImport("MoveFileExW", &recordMoveFileExW, realMoveFileExW);
+    return hooked;
+}
+
 // The new content must be on the disk before it takes the study's place: a
 // crash or a power loss must never leave an empty study.
 void savingFlushesFirst(const std::wstring &directory)
 {
     currentCase = "recording the file calls of a save";
-    const bool hooked = hookImport("CreateFileW", &recordCreateFileW, realCreateFileW)
-                        && hookImport("FlushFileBuffers", &recordFlushFileBuffers, realFlushFileBuffers)
-                        && hookImport("CloseHandle", &recordCloseHandle, realCloseHandle)
-                        && hookImport("ReplaceFileW", &recordReplaceFileW, realReplaceFileW)
-                        && hookImport("MoveFileExW", &recordMoveFileExW, realMoveFileExW);
+    const bool hooked = hookFileCalls();
     CHECK(hooked);
     if (!hooked)
         return;
@@ -551,6 +586,49 @@ void savingFlushesFirst(const std::wstring &directory)
             }
         }
         CHECK(flushed);
+    }
+}
+
+// The replace fails halfway: whatever is left, the study's name holds a
+// whole study, the new one when the save says so and the old one otherwise,
+// and nothing is left beside it.
+void savingThroughFailedReplace(const std::wstring &directory)
+{
+    currentCase = "making a replace fail";
+    const bool hooked = hookFileCalls();
+    CHECK(hooked);
+    if (!hooked)
+        return;
+
+    struct FailureCase
+    {
+        const char *name;
+        DWORD error;
+        bool stuck; // the new content's file cannot be moved either
+        bool saved;
+    };
+    const FailureCase cases[] = {
+        {"new study cannot be moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, false},
+        {"old study moved aside, then the new one moves", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, false, true},
+        {"old study moved aside, the new one cannot be moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, false},
+        {"old study cannot be removed: written in place", ERROR_UNABLE_TO_REMOVE_REPLACED, false, true},
+    };
+    int index = 0;
+    for (const auto &failureCase : cases) {
+        currentCase = std::string("a replace that fails: ") + failureCase.name;
+        const std::wstring folder = directory + L"\\replace" + std::to_wstring(index++);
+        makeDirectory(folder);
+        const std::wstring path = folder + L"\\study.export";
+        writeBytes(path, oldStudy);
+
+        replaceFailure = failureCase.error;
+        replacementStuck = failureCase.stuck;
+        const bool saved = saveNewStudy(path);
+        replaceFailure = 0;
+        replacementStuck = false;
+        CHECK_EQ(saved, failureCase.saved);
+        CHECK_EQ(readBytes(path), failureCase.saved ? newStudy : oldStudy);
+        CHECK_EQ(directoryNames(folder), std::set<std::wstring>{L"study.export"});
     }
 }
 
@@ -1045,6 +1123,7 @@ int main()
     savingLongNames(directory);
     savingHeldStudy(directory);
     savingFlushesFirst(directory);
+    savingThroughFailedReplace(directory);
     versionScan(directory);
     runScriptArgument(directory);
     processNames();
