@@ -31,8 +31,9 @@ public:
     std::deque<std::shared_ptr<AsterFile>> getFiles() const;
     void setFiles(const std::deque<std::shared_ptr<AsterFile>> &files);
     int getSelectedRow() const;
-    // Commits a name cell still being edited, so that getFiles reads what the
-    // user typed (a save shortcut leaves the editor open).
+    // Commits a name cell still being edited and finishes a unit being typed,
+    // so that getFiles reads what the window shows once the user moves on (a
+    // save shortcut leaves the editor open).
     void finishEditing();
     void moveRow(int source, int target);
 

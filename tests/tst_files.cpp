@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
-#include <climits>
 #include <functional>
 #include <memory>
 
@@ -267,7 +267,6 @@ private slots:
 
         FileUnitComboBox *units = unitBox(table, 0);
         QVERIFY(units->isEditable());
-        QVERIFY(!units->validator());
         QStringList unitTexts;
         for (int i = 0; i < units->count(); ++i)
             unitTexts << units->itemText(i);
@@ -302,35 +301,110 @@ private slots:
         QCOMPARE(typeBox(table, 1)->currentText(), QString("comm"));
     }
 
-    void unitTextIsReadAsNumber_data()
+    void unitBoxKeepsWhatTheStudyCanHold_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("unit");
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("letters") << "abc" << 0;
-        QTest::newRow("leading blank") << " 19" << 19;
-        QTest::newRow("trailing letter") << "20x" << 20;
-        QTest::newRow("negative") << "-5" << -5;
-        QTest::newRow("plus sign") << "+3" << 3;
-        QTest::newRow("leading zeros") << "007" << 7;
-        QTest::newRow("sign then blank") << "- 5" << 0;
-        QTest::newRow("int max") << "2147483647" << INT_MAX;
-        QTest::newRow("int min") << "-2147483648" << INT_MIN;
-        QTest::newRow("just above int max") << "2147483648" << INT_MAX;
-        QTest::newRow("far above int max") << "99999999999" << INT_MAX;
-        QTest::newRow("far below int min") << "-99999999999" << INT_MIN;
-        QTest::newRow("huge then letters") << "123456789012345678901234567890abc" << INT_MAX;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("finish"); // "Tab", "Return" or "save" (what a save shortcut does)
+        QTest::addColumn<QString>("shown");  // also the unit written
+
+        // The row showed 20 before the edit.
+        QTest::newRow("letters") << "xx" << "Tab" << "20";
+        QTest::newRow("empty") << "" << "Tab" << "20";
+        QTest::newRow("empty, Return") << "" << "Return" << "20";
+        QTest::newRow("empty, saved") << "" << "save" << "20";
+        QTest::newRow("blank between digits") << "1 2" << "Tab" << "12";
+        QTest::newRow("digit then letter") << "7x" << "Tab" << "7";
+        QTest::newRow("sign") << "-5" << "Tab" << "5";
+        QTest::newRow("leading zero") << "07" << "Tab" << "7";
+        QTest::newRow("beyond the logical units") << "99999999999" << "Tab" << "99";
+        QTest::newRow("first unit") << "0" << "Tab" << "0";
+        QTest::newRow("last unit") << "99" << "Return" << "99";
+        // The first entry beginning with the text would be 20 or 37.
+        QTest::newRow("2, not completed") << "2" << "save" << "2";
+        QTest::newRow("3, not completed") << "3" << "Tab" << "3";
+        QTest::newRow("2, Return") << "2" << "Return" << "2";
     }
 
-    void unitTextIsReadAsNumber()
+    // The box takes only a unit the solver can use, and once the edit is
+    // finished it shows exactly the unit that is written; anything else
+    // brings back the row's last unit.
+    void unitBoxKeepsWhatTheStudyCanHold()
     {
-        QFETCH(QString, text);
-        QFETCH(int, unit);
-        QTest::mouseClick(button("New"), Qt::LeftButton);
-        typeUnit(table, 0, text);
-        QCOMPARE(unitBox(table, 0)->currentText(), text);
+        QFETCH(QString, typed);
+        QFETCH(QString, finish);
+        QFETCH(QString, shown);
+        table->setFiles({entry("comm", "a.comm", "D", 1), entry("mail", "b.mail", "D", 20)});
+        FileUnitComboBox *box = unitBox(table, 1);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        QVERIFY(box->hasFocus());
+        typeUnit(table, 1, typed);
 
-        QCOMPARE(table->getFile(0)->getUnit(), unit);
+        if (finish == "save")
+            table->finishEditing();
+        else
+            QTest::keyClick(QApplication::focusWidget(), finish == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+        if (finish == "Tab")
+            QVERIFY(!box->hasFocus());
+
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(table->getFile(1)->getUnit(), shown.toInt());
+        QCOMPARE(box->count(), 9); // nothing typed joins the list
+        QCOMPARE(unitBox(table, 0)->currentText(), QString("1"));
+    }
+
+    void unitBoxStepsFromTheShownUnit_data()
+    {
+        QTest::addColumn<QString>("from"); // "study N", "type T", "typed N" or "new row"
+        QTest::addColumn<QString>("step"); // "Down", "Up", "wheel down" or "wheel up"
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("6 from a study, Down") << "study 6" << "Down" << "19";
+        QTest::newRow("20 from a study, Down") << "study 20" << "Down" << "29";
+        QTest::newRow("20 from a study, wheel up") << "study 20" << "wheel up" << "19";
+        QTest::newRow("80 from the type rmed, Up") << "type rmed" << "Up" << "38";
+        QTest::newRow("37 typed, Down") << "typed 37" << "Down" << "38";
+        QTest::newRow("29 typed, wheel down") << "typed 29" << "wheel down" << "37";
+        QTest::newRow("new row, Down") << "new row" << "Down" << "6";
+    }
+
+    // The arrows and the wheel step through the list from the unit shown.
+    void unitBoxStepsFromTheShownUnit()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, step);
+        QFETCH(QString, shown);
+        const QString how = from.section(' ', 0, 0);
+        const QString what = from.section(' ', 1);
+        if (how == "new")
+            QTest::mouseClick(button("New"), Qt::LeftButton);
+        else
+            table->setFiles({entry("comm", "a.comm", "D", how == "study" ? what.toInt() : 1)});
+        FileUnitComboBox *box = unitBox(table, 0);
+        if (how == "type")
+            typeBox(table, 0)->setCurrentText(what);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        QVERIFY(box->hasFocus());
+        if (how == "typed") {
+            typeUnit(table, 0, what);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+
+        if (step.startsWith("wheel")) {
+            const QPoint centre = box->rect().center();
+            QWheelEvent wheel(QPointF(centre), QPointF(box->mapToGlobal(centre)), QPoint(),
+                              QPoint(0, step == "wheel up" ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        } else {
+            QTest::keyClick(box, step == "Down" ? Qt::Key_Down : Qt::Key_Up);
+        }
+
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(table->getFile(0)->getUnit(), shown.toInt());
+        // It is now the row's last unit.
+        typeUnit(table, 0, "");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->currentText(), shown);
     }
 
     void flagsAreReadFromTheCheckBoxes()
@@ -535,19 +609,21 @@ private slots:
         }
     }
 
-    void copiedAndMovedRowsShowTheNumberRead()
+    void copiedAndMovedRowsKeepTheirUnit()
     {
-        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "R", 20)});
-        typeUnit(table, 0, "abc");
-        typeUnit(table, 1, " 07x");
+        // A typed unit, and one from a study that the box would not take.
+        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "R", 1234)});
+        FileUnitComboBox *box = unitBox(table, 0);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        typeUnit(table, 0, "07");
 
-        click(1, 1);
+        click(1, 1); // leaving the box finishes its edit
         QTest::mouseClick(button("Copy"), Qt::LeftButton);
-        QCOMPARE(shownRows(table), QStringList({"comm|a|abc|D", "mail|b| 07x|R", "mail|b|7|R"}));
+        QCOMPARE(shownRows(table), QStringList({"comm|a|7|D", "mail|b|1234|R", "mail|b|1234|R"}));
 
         click(0, 1);
         QTest::mouseClick(button("Down"), Qt::LeftButton);
-        QCOMPARE(shownRows(table), QStringList({"mail|b| 07x|R", "comm|a|0|D", "mail|b|7|R"}));
+        QCOMPARE(shownRows(table), QStringList({"mail|b|1234|R", "comm|a|7|D", "mail|b|1234|R"}));
     }
 
     void contextMenuOnlyOnANameCell_data()
