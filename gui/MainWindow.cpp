@@ -216,7 +216,8 @@ void MainWindow::saveStudy()
 
 int MainWindow::askQuestion(const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box;
+    // Its window's own question: centred on it, and never over another window.
+    QMessageBox box(this);
     box.setIcon(icon);
     box.setWindowTitle("Question");
     box.setText(text);
@@ -297,7 +298,7 @@ void MainWindow::handleOpenLastStudy()
     auto *action = qobject_cast<QAction *>(sender());
     if (!action)
         return;
-    const QString path = action->text();
+    const QString path = action->data().toString();
     if (checkFileName(path, true) && closeStudy())
         openStudy(path);
 }
