@@ -3,6 +3,7 @@
 #include "AsterFile.h"
 #include "AsterTables.h"
 #include "ComboBoxWheelFilter.h"
+#include "Desktop.h"
 #include "FileUnitComboBox.h"
 #include "Paths.h"
 #include "SingleLineValidator.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <set>
 #include <string>
@@ -351,9 +350,23 @@ void FilesTableWidget::handleOpenFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    const QString path = paths::fileInStudy(getPath(s), studyDir);
-    if (!path.isEmpty() && QFile::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString name = getPath(s);
+    if (name.isEmpty())
+        return;
+    const QString path = paths::fileInStudy(name, studyDir);
+    if (path.isEmpty()) {
+        emit statusMessage("File " + QDir::toNativeSeparators(name)
+                           + " cannot be found: the study has no directory yet");
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFile::exists(path)) {
+        emit statusMessage("File " + shown + " does not exist");
+        return;
+    }
+    platform::openFile(path, this, [this, shown](const QString &reason) {
+        emit statusMessage("Cannot open " + shown + ": " + reason);
+    });
 }
 
 void FilesTableWidget::handleSelectFile()

@@ -71,12 +71,14 @@ void MainWindow::createExportFileLayout(QVBoxLayout *topLayout)
 {
     exportFileLayout = new ExportFileLayout();
     topLayout->addLayout(exportFileLayout, 0);
+    connect(exportFileLayout, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createFilesLayout(QHBoxLayout *layout)
 {
     filesLayout = new FilesLayout();
     layout->addLayout(filesLayout, 0);
+    connect(filesLayout->filesTable, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createParametersLayout(QHBoxLayout *layout)

@@ -6,11 +6,11 @@
 #include "FilesLayout.h"
 #include "FilesTableWidget.h"
 #include "ModalAnswerer.h"
+#include "OpenerStandIn.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -96,22 +95,13 @@ void createFile(const QString &path)
 
 } // namespace
 
-// Receives what the panel asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 class TestFiles : public QObject
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QWidget> host;
+    std::unique_ptr<OpenerStandIn> opener; // what opens a row's file
     FilesLayout *panel = nullptr;
     FilesTableWidget *table = nullptr;
 
@@ -206,6 +196,10 @@ private:
     }
 
 private slots:
+    void initTestCase() { opener = std::make_unique<OpenerStandIn>(QStringList{".med"}); }
+
+    void cleanupTestCase() { opener.reset(); }
+
     void init()
     {
         host = std::make_unique<QWidget>();
@@ -785,22 +779,44 @@ private slots:
     {
         QTest::addColumn<bool>("withStudyDir");
         QTest::addColumn<QString>("name");   // "<root>/" stands for the root's absolute path
-        QTest::addColumn<QString>("opened"); // empty: nothing opened
-        QTest::newRow("relative, existing") << true << "mesh.med" << "<root>/study/mesh.med";
-        QTest::newRow("relative, missing") << true << "missing.med" << "";
-        QTest::newRow("absolute, existing") << true << "<root>/other/x.med"
-                                            << "<root>/other/x.med";
-        QTest::newRow("absolute, missing") << true << "<root>/other/none.med" << "";
-        QTest::newRow("empty name") << true << "" << "";
+        QTest::addColumn<QString>("openerMode"); // "records", "fails" or "absent"
+        QTest::addColumn<QString>("opened"); // the file handed to the opener; empty: none
+        QTest::addColumn<QString>("status"); // what is said; one ending in ": " goes on with the reason
+        QTest::newRow("relative, existing") << true << "mesh.med" << "records" << "<root>/study/mesh.med" << "";
+        QTest::newRow("relative, missing")
+            << true << "missing.med" << "records" << "" << "File <root>/study/missing.med does not exist";
+        QTest::newRow("absolute, existing") << true << "<root>/other/x.med" << "records" << "<root>/other/x.med"
+                                            << "";
+        QTest::newRow("absolute, missing")
+            << true << "<root>/other/none.med" << "records" << "" << "File <root>/other/none.med does not exist";
+        QTest::newRow("empty name") << true << "" << "records" << "" << "";
         // The name would exist in the current directory; without a study it must not be guessed.
-        QTest::newRow("relative without study directory") << false << "mesh.med" << "";
+        QTest::newRow("relative without study directory")
+            << false << "mesh.med" << "records" << ""
+            << "File mesh.med cannot be found: the study has no directory yet";
+        QTest::newRow("the opener fails") << true << "mesh.med" << "fails" << ""
+                                          << "Cannot open <root>/study/mesh.med: ";
+        QTest::newRow("no opener") << true << "mesh.med" << "absent" << ""
+                                   << "Cannot open <root>/study/mesh.med: ";
     }
 
+    // Open/Edit hands the row's file to the desktop, and says what kept it from opening.
     void openFile()
     {
         QFETCH(bool, withStudyDir);
         QFETCH(QString, name);
+        QFETCH(QString, openerMode);
         QFETCH(QString, opened);
+        QFETCH(QString, status);
+        if (!opener->unavailable().isEmpty())
+            QSKIP(qPrintable(opener->unavailable()));
+        const auto mode = openerMode == "fails"    ? OpenerStandIn::Mode::Fails
+                          : openerMode == "absent" ? OpenerStandIn::Mode::Absent
+                                               : OpenerStandIn::Mode::Records;
+        if (!OpenerStandIn::unavailable(mode).isEmpty())
+            QSKIP(qPrintable(OpenerStandIn::unavailable(mode)));
+        opener->clearCalls();
+        opener->setMode(mode);
         QTemporaryDir root;
         const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
         createFile(rootPath + "/study/mesh.med");
@@ -809,34 +825,43 @@ private slots:
         QDir::setCurrent(rootPath + "/study");
         if (withStudyDir)
             panel->setStudyDir(rootPath + "/study");
+        const auto inRoot = [&rootPath](QString text) {
+            return QDir::toNativeSeparators(text.replace("<root>", rootPath));
+        };
 
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
-        table->setFiles({entry("comm", "first.comm", "D", 1),
-                         entry("mail", QDir::toNativeSeparators(name.replace("<root>", rootPath)),
-                               "D", 20)});
+        table->setFiles({entry("comm", "first.comm", "D", 1), entry("mail", inRoot(name), "D", 20)});
+        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
         rightClick(1, 1, "Open/Edit");
-        QDesktopServices::unsetUrlHandler("file");
         QDir::setCurrent(previousDir);
 
+        if (status.isEmpty()) {
+            QCOMPARE(said.count(), 0);
+        } else {
+            QTRY_COMPARE(said.count(), 1);
+            const QString text = said.at(0).at(0).toString();
+            if (status.endsWith(": "))
+                QVERIFY2(text.startsWith(inRoot(status)) && text.size() > status.size(), qPrintable(text));
+            else
+                QCOMPARE(text, inRoot(status));
+        }
         if (opened.isEmpty())
-            QCOMPARE(catcher.opened, QList<QUrl>());
+            QCOMPARE(opener->calls(), QStringList());
         else
-            QCOMPARE(catcher.opened,
-                     QList<QUrl>{QUrl::fromLocalFile(opened.replace("<root>", rootPath))});
+            QTRY_COMPARE(opener->calls(), QStringList({"1", inRoot(opened)}));
+        opener->setMode(OpenerStandIn::Mode::Records);
     }
 
     void contextCommandsOnEmptyTableDoNothing()
     {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        opener->clearCalls();
+        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
         ModalAnswerer answerer;
         QVERIFY(QMetaObject::invokeMethod(table, "handleSelectFile"));
         QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
-        QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(answerer.failures(), QString());
         QVERIFY(answerer.seen().isEmpty());
-        QVERIFY(catcher.opened.isEmpty());
+        QCOMPARE(opener->calls(), QStringList());
+        QCOMPARE(said.count(), 0);
         QCOMPARE(table->rowCount(), 0);
     }
 };
