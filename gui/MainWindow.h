@@ -29,7 +29,6 @@ public:
     ParametersLayout *getParametersLayout() const { return parametersLayout; }
     RunLayout *getRunLayout() const { return runLayout; }
 
-
     // Opens the study named by the first argument after the program, if any;
     // the constructor calls it with QCoreApplication::arguments().
     void openCommandLineStudy(const QStringList &arguments);
