@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "ExportFileLayout.h"
+#include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "OpenerStandIn.h"
 #include "TestSolver.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -142,17 +144,24 @@ private slots:
             QSKIP(qPrintable(OpenerStandIn::unavailable(mode)));
         opener->setMode(mode);
         ModalAnswerer answerer;
-        Row row;
-        row.widget.show();
+        MainWindow window; // the row as the window holds it, with its status bar
+        window.show();
+        ExportFileLayout *row = window.getExportFileLayout();
         const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/Mes études/poutre.export");
-        row.layout->setPath(path);
-        QSignalSpy status(row.layout, SIGNAL(statusMessage(QString)));
+        row->setPath(path);
+        QSignalSpy status(row, SIGNAL(statusMessage(QString)));
+        QPushButton *button = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->toolTip() == "Open with external editor")
+                button = b;
+        QVERIFY(button);
 
-        QTest::mouseClick(row.button(), Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
 
         QTRY_COMPARE(status.count(), 1);
         const QString text = status.at(0).at(0).toString();
         QVERIFY2(text.startsWith("Cannot open " + path + " in an editor: "), qPrintable(text));
+        QCOMPARE(window.statusBar()->currentMessage(), text);
         QCOMPARE(recordedLines(), QStringList());
         QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
     }

@@ -370,41 +370,31 @@ private slots:
         QCOMPARE(bar->currentMessage(), QString("second"));
     }
 
-    // What keeps the desktop from opening the study in an editor, or a row's
-    // file, reaches the window's status bar.
-    void openFailuresReachTheStatusBar()
+    // What keeps the desktop from opening a row's file reaches the window's
+    // status bar. (The editor's failure is the export-path test's.)
+    void openFailureReachesTheStatusBar()
     {
-        OpenerStandIn opener({".txt", ".med"});
+        OpenerStandIn opener({".tarvikwin"});
         if (!opener.unavailable().isEmpty())
             QSKIP(qPrintable(opener.unavailable()));
         opener.setMode(OpenerStandIn::Mode::Fails);
         ModalAnswerer answerer;
         QTemporaryDir dir;
         const QString study = QDir::toNativeSeparators(dir.filePath("beam.export"));
-        const QString mesh = QDir::toNativeSeparators(dir.filePath("mesh.med"));
-        for (const QString &path : {study, mesh}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("F mail mesh.med D 20\n");
+        const QString file = QDir::toNativeSeparators(dir.filePath("mesh.tarvikwin"));
+        for (const QString &path : {study, file}) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("F mail mesh.tarvikwin D 20\n");
         }
         MainWindow w;
         w.show();
         w.openCommandLineStudy({"tarvik", study});
 
-        QPushButton *editorButton = nullptr;
-        for (QPushButton *b : w.findChildren<QPushButton *>())
-            if (b->toolTip() == "Open with external editor")
-                editorButton = b;
-        QVERIFY(editorButton);
-        QTest::mouseClick(editorButton, Qt::LeftButton);
-        const QString editorFailure = "Cannot open " + study + " in an editor: ";
-        QTRY_VERIFY2(w.statusBar()->currentMessage().startsWith(editorFailure),
-                     qPrintable(w.statusBar()->currentMessage()));
-
         FilesTableWidget *table = w.getFilesLayout()->filesTable;
         table->setCurrentCell(0, 1);
         QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
-        QTRY_VERIFY2(w.statusBar()->currentMessage().startsWith("Cannot open " + mesh + ": "),
+        QTRY_VERIFY2(w.statusBar()->currentMessage().startsWith("Cannot open " + file + ": "),
                      qPrintable(w.statusBar()->currentMessage()));
         QCOMPARE(opener.calls(), QStringList());
         QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));

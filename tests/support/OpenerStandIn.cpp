@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "TestSolver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -55,9 +56,12 @@ void OpenerStandIn::setMode(Mode mode)
     QSettings classes(QStringLiteral("HKEY_CLASSES_ROOT"), QSettings::NativeFormat);
     const QString program = mode == Mode::Records ? binDir.filePath(QStringLiteral("editor.exe"))
                                                   : binDir.filePath(QStringLiteral("missing/editor.exe"));
+    // A file type of this test program's own: the test programs run side by
+    // side in one wine prefix, each with endings of its own.
+    const QString type = QStringLiteral("tarvik.standin.%1").arg(QCoreApplication::applicationPid());
     for (const QString &ending : endings)
-        classes.setValue(ending + QStringLiteral("/Default"), QStringLiteral("tarvik.standin"));
-    classes.setValue(QStringLiteral("tarvik.standin/shell/open/command/Default"),
+        classes.setValue(ending + QStringLiteral("/Default"), type);
+    classes.setValue(type + QStringLiteral("/shell/open/command/Default"),
                      QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" \"%1\""));
     classes.sync();
 #else

@@ -7,8 +7,9 @@
 
 // Stands in for what the desktop starts to open a file: an xdg-open put first
 // on PATH here; on Windows a copy of the helper program registered for the
-// given file endings, only in the tests' own wine prefix. Each call is
-// recorded as its argument count, then one line per argument.
+// given file endings, only in the tests' own wine prefix; no two test
+// programs may use the same ending. Each call is recorded as its argument
+// count, then one line per argument.
 class OpenerStandIn
 {
 public:
