@@ -47,7 +47,11 @@ QString ExportFileLayout::getDir() const
 
 void ExportFileLayout::handlePushButton()
 {
-    if (pathLineEdit->text().isEmpty())
+    const QString shown = pathLineEdit->text();
+    if (shown.isEmpty())
         return;
-    platform::openInEditor(pathLineEdit->text());
+    // A study named but not saved yet is handed over too: an editor may make it.
+    platform::openInEditor(shown, this, [this, shown](const QString &reason) {
+        emit statusMessage("Cannot open " + shown + " in an editor: " + reason);
+    });
 }

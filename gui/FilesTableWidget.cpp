@@ -3,16 +3,17 @@
 #include "AsterFile.h"
 #include "AsterTables.h"
 #include "ComboBoxWheelFilter.h"
+#include "Desktop.h"
 #include "FileUnitComboBox.h"
 #include "Paths.h"
 #include "SingleLineValidator.h"
 #include "UnitText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <set>
 #include <string>
@@ -69,7 +69,7 @@ struct RowCells
 {
     QComboBox *typeBox = nullptr;
     QTableWidgetItem *nameItem = nullptr;
-    QComboBox *unitBox = nullptr;
+    FileUnitComboBox *unitBox = nullptr;
     QCheckBox *flagBoxes[3] = {}; // D, R, C
 };
 
@@ -85,10 +85,9 @@ RowCells newRowCells(ComboBoxWheelFilter *wheelFilter)
 
     auto *unitBox = new FileUnitComboBox();
     wheelFilter->watch(unitBox);
-    unitBox->setEditable(true);
     for (int unit : FilesTableWidget::unitChoices())
         unitBox->addItem(QString::number(unit));
-    unitBox->setCurrentText("1");
+    unitBox->setUnit(1);
     cells.unitBox = unitBox;
 
     // Connected after filling, so the filling does not reach the unit box.
@@ -106,7 +105,7 @@ RowCells rowCells(const QTableWidget *table, int row)
     RowCells cells;
     cells.typeBox = qobject_cast<QComboBox *>(table->cellWidget(row, TypeColumn));
     cells.nameItem = table->item(row, NameColumn);
-    cells.unitBox = qobject_cast<QComboBox *>(table->cellWidget(row, UnitColumn));
+    cells.unitBox = qobject_cast<FileUnitComboBox *>(table->cellWidget(row, UnitColumn));
     for (int i = 0; i < 3; ++i)
         cells.flagBoxes[i] = qobject_cast<QCheckBox *>(table->cellWidget(row, DColumn + i));
     return cells;
@@ -120,7 +119,7 @@ void fillRowCells(const RowCells &cells, const AsterFile &file)
         cells.nameItem->setText(QString::fromStdString(file.getName()));
     // After the type: the entry's own unit wins over the type's default.
     if (cells.unitBox)
-        cells.unitBox->setCurrentText(QString::number(file.getUnit()));
+        cells.unitBox->setUnit(file.getUnit());
     const bool flags[3] = {file.isData(), file.isResult(), file.isCompressed()};
     for (int i = 0; i < 3; ++i)
         if (cells.flagBoxes[i])
@@ -251,6 +250,14 @@ int FilesTableWidget::getSelectedRow() const
 
 void FilesTableWidget::finishEditing()
 {
+    // A unit being typed is finished as leaving its box would.
+    for (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused);
+         focused = focused->parentWidget()) {
+        if (auto *unitBox = qobject_cast<FileUnitComboBox *>(focused)) {
+            unitBox->finishEditing();
+            break;
+        }
+    }
     // A name cell's editor is open on the current cell; commit it as a click
     // elsewhere would.
     const QModelIndex current = currentIndex();
@@ -343,9 +350,23 @@ void FilesTableWidget::handleOpenFile()
     const int s = getSelectedRow();
     if (s < 0)
         return;
-    const QString path = paths::fileInStudy(getPath(s), studyDir);
-    if (!path.isEmpty() && QFile::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString name = getPath(s);
+    if (name.isEmpty())
+        return;
+    const QString path = paths::fileInStudy(name, studyDir);
+    if (path.isEmpty()) {
+        emit statusMessage("File " + QDir::toNativeSeparators(name)
+                           + " cannot be found: the study has no directory yet");
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFile::exists(path)) {
+        emit statusMessage("File " + shown + " does not exist");
+        return;
+    }
+    platform::openFile(path, this, [this, shown](const QString &reason) {
+        emit statusMessage("Cannot open " + shown + ": " + reason);
+    });
 }
 
 void FilesTableWidget::handleSelectFile()

@@ -31,8 +31,9 @@ public:
     std::deque<std::shared_ptr<AsterFile>> getFiles() const;
     void setFiles(const std::deque<std::shared_ptr<AsterFile>> &files);
     int getSelectedRow() const;
-    // Commits a name cell still being edited, so that getFiles reads what the
-    // user typed (a save shortcut leaves the editor open).
+    // Commits a name cell still being edited and finishes a unit being typed,
+    // so that getFiles reads what the window shows once the user moves on (a
+    // save shortcut leaves the editor open).
     void finishEditing();
     void moveRow(int source, int target);
 
@@ -45,6 +46,10 @@ public:
     // Set by the files panel each time a study is opened; relative names resolve against it.
     QString studyDir;
     QMenu *contextMenu = nullptr;
+
+signals:
+    // Why Open/Edit could not open a row's file, for the status bar.
+    void statusMessage(const QString &text);
 
 private:
     void createContextMenu();

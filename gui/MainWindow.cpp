@@ -71,12 +71,14 @@ void MainWindow::createExportFileLayout(QVBoxLayout *topLayout)
 {
     exportFileLayout = new ExportFileLayout();
     topLayout->addLayout(exportFileLayout, 0);
+    connect(exportFileLayout, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createFilesLayout(QHBoxLayout *layout)
 {
     filesLayout = new FilesLayout();
     layout->addLayout(filesLayout, 0);
+    connect(filesLayout->filesTable, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createParametersLayout(QHBoxLayout *layout)
@@ -216,7 +218,8 @@ void MainWindow::saveStudy()
 
 int MainWindow::askQuestion(const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box;
+    // Its window's own question: centred on it, and never over another window.
+    QMessageBox box(this);
     box.setIcon(icon);
     box.setWindowTitle("Question");
     box.setText(text);
@@ -297,7 +300,7 @@ void MainWindow::handleOpenLastStudy()
     auto *action = qobject_cast<QAction *>(sender());
     if (!action)
         return;
-    const QString path = action->text();
+    const QString path = action->data().toString();
     if (checkFileName(path, true) && closeStudy())
         openStudy(path);
 }

@@ -29,12 +29,13 @@ public:
     ParametersLayout *getParametersLayout() const { return parametersLayout; }
     RunLayout *getRunLayout() const { return runLayout; }
 
-    // Every status text of the window goes here; it stays until the next one.
-    void showStatus(const QString &text);
-
     // Opens the study named by the first argument after the program, if any;
     // the constructor calls it with QCoreApplication::arguments().
     void openCommandLineStudy(const QStringList &arguments);
+
+public slots:
+    // Every status text of the window goes here; it stays until the next one.
+    void showStatus(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

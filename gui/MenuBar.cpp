@@ -91,7 +91,10 @@ void MenuBar::clearLastStudyActions()
 
 QAction *MenuBar::addLastStudyAction(const QString &path)
 {
-    QAction *action = new QAction(path, this);
+    // A menu reads "&" as the mark of a shortcut letter; doubled, it shows as
+    // itself. The window opens the path kept in the action's data.
+    QAction *action = new QAction(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")), this);
+    action->setData(path);
     lastStudyActions.push_back(action);
     connect(action, SIGNAL(triggered()), parent(), SLOT(handleOpenLastStudy()));
     return action;

@@ -163,10 +163,16 @@ void RunLayout::killEverything()
         process->killContained();
 }
 
+QWidget *RunLayout::questionParent() const
+{
+    // The window the panel stands in: its questions belong to it.
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
 bool RunLayout::askAbort()
 {
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Kill all python aster processes ?"),
-                    QMessageBox::Yes | QMessageBox::No);
+                    QMessageBox::Yes | QMessageBox::No, questionParent());
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -184,7 +190,7 @@ void RunLayout::handleAbort()
 void RunLayout::handleKill()
 {
     QMessageBox box(QMessageBox::Critical, QString(), QStringLiteral("Kill everything ?"),
-                    QMessageBox::Yes | QMessageBox::No);
+                    QMessageBox::Yes | QMessageBox::No, questionParent());
     if (box.exec() != QMessageBox::Yes)
         return;
     // The run's own process ends with the rest, and its end brings handleFinished.

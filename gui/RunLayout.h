@@ -59,6 +59,7 @@ private:
     void updateToolTips();
     // The Kill selection's terminations, then whatever of the run is left.
     void killEverything();
+    QWidget *questionParent() const;
 
     QString runScript;
     QString pythonName;

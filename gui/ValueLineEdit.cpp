@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QSizePolicy>
 
+#include <cmath>
+
 ValueLineEdit::ValueLineEdit(double defaultNumber, QWidget *parent)
     : QLineEdit(parent), defaultValue(defaultNumber)
 {
@@ -15,7 +17,10 @@ ValueLineEdit::~ValueLineEdit() = default;
 bool ValueLineEdit::isValid() const
 {
     // A text that does not convert reads as 0; NaN fails the comparison too.
-    return text().toDouble() > 0.0;
+    // Infinity ("inf", or a number beyond the double range) is no limit the
+    // solver can take.
+    const double value = text().toDouble();
+    return std::isfinite(value) && value > 0.0;
 }
 
 void ValueLineEdit::resetToDefault()

@@ -6,7 +6,7 @@ class QFocusEvent;
 class QKeyEvent;
 
 // One-line editor of a positive number. Any text may be typed; on leaving the
-// editor (focus out, Return or Enter) a text that is not a number above 0 is
+// editor (focus out, Return or Enter) a text that is not a finite number above 0 is
 // replaced by the last valid one, which the tool tip holds.
 class ValueLineEdit : public QLineEdit
 {

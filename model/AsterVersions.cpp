@@ -1,9 +1,13 @@
 #include "AsterVersions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <locale>
+#include <numeric>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +23,18 @@ bool readsAsNumber(const std::string &name)
     return in.eof() && !in.fail() && !in.bad();
 }
 
+// The key by which Windows (NTFS) lists a directory: the name upper-cased,
+// compared code unit by code unit. A name that reads as a number is ASCII, so
+// its bytes stand for its code units.
+std::string listingKey(const std::string &name)
+{
+    std::string key = name;
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 } // namespace
 
 AsterVersions::AsterVersions(const std::string &directory)
@@ -30,6 +46,8 @@ AsterVersions::AsterVersions(const std::string &directory)
     fs::directory_iterator entries(scanned, error);
     if (error)
         return;
+    std::deque<std::string> listedNames;
+    std::deque<std::string> listedScripts;
     for (const fs::directory_iterator end; entries != end;) {
         std::string name;
         try {
@@ -40,12 +58,26 @@ AsterVersions::AsterVersions(const std::string &directory)
         }
         if (readsAsNumber(name)) {
             const std::string entryPath = (scanned / entries->path().filename()).u8string();
-            names.push_back(name);
-            runScripts.push_back(entryPath + separator + "bin" + separator + "run_aster.bat");
+            listedNames.push_back(name);
+            listedScripts.push_back(entryPath + separator + "bin" + separator + "run_aster.bat");
         }
         entries.increment(error);
         if (error)
             break;
+    }
+
+    // The first version is the one a study opens on: the same one on every
+    // system, whatever order the file system lists its entries in.
+    std::vector<std::size_t> order(listedNames.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    // Names equal but for letter case (a case-sensitive file system) go by their bytes.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_pair(listingKey(listedNames[a]), listedNames[a])
+               < std::make_pair(listingKey(listedNames[b]), listedNames[b]);
+    });
+    for (const std::size_t i : order) {
+        names.push_back(listedNames[i]);
+        runScripts.push_back(listedScripts[i]);
     }
 }
 

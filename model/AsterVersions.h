@@ -4,7 +4,8 @@
 #include <string>
 
 // The solver versions found in one directory: entries whose whole name reads
-// as a number, with the path of each one's run script, in listing order.
+// as a number, with the path of each one's run script, in the order in which
+// Windows lists names (upper-cased, code unit by code unit) on every system.
 class AsterVersions
 {
 public:

@@ -80,14 +80,38 @@ QVariant appsUseLightTheme()
     return settings.value(QStringLiteral("AppsUseLightTheme"), QVariant());
 }
 
-void openInEditor(const QString &path)
+void openInEditor(const QString &path, QObject *, const OpenFailure &failed)
 {
+    // The shell answers at once, so every failure is known before this returns.
     const QString notepad = QStringLiteral("c:\\Program Files\\Notepad++\\notepad++.exe");
     const std::string editor = QFile::exists(notepad) ? toAnsi(notepad) : textFileProgram();
-    if (editor.empty())
+    if (editor.empty()) {
+        failed(QStringLiteral("no program is registered for text files"));
         return;
+    }
     const std::string parameters = quoteArgument(toAnsi(QDir::toNativeSeparators(path)));
-    ShellExecuteA(nullptr, "open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOW);
+    const auto started =
+        reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOW));
+    if (started <= 32)
+        failed(QStringLiteral("the editor %1 cannot be started (error %2)")
+                   .arg(QString::fromLocal8Bit(editor.c_str()))
+                   .arg(started));
+}
+
+void openFile(const QString &path, QObject *, const OpenFailure &failed)
+{
+    // The file's own verb, as a double click in the file manager uses.
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    const auto started =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (started > 32)
+        return;
+    if (started == SE_ERR_NOASSOC)
+        failed(QStringLiteral("no program is registered for its type"));
+    else if (started == ERROR_FILE_NOT_FOUND || started == ERROR_PATH_NOT_FOUND)
+        failed(QStringLiteral("it, or the program registered for it, does not exist"));
+    else
+        failed(QStringLiteral("no program could be started for it (error %1)").arg(started));
 }
 
 QString profileDirectory()

@@ -106,6 +106,7 @@ private:
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
         QVERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
         QCOMPARE(edit->text(), text);
     }
@@ -155,7 +156,7 @@ private slots:
 
     void pendingEditIsFinishedFirst_data()
     {
-        QTest::addColumn<QString>("edit");    // "name", "memory" or "time"
+        QTest::addColumn<QString>("edit");    // "name", "unit", "memory" or "time"
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("trigger"); // "Ctrl+S", "Ctrl+Shift+S" or "Run"
         QTest::addColumn<QString>("line");    // a line of the study as opened
@@ -172,6 +173,10 @@ private slots:
                 << "time" << "-5" << trigger << "time_limit=60" << "time_limit=60";
             QTest::addRow("memory 4096, %s", trigger)
                 << "memory" << "4096" << trigger << "memory_limit=2048" << "memory_limit=4096";
+            QTest::addRow("unit emptied, %s", trigger)
+                << "unit" << "" << trigger << "comm|beam.comm|1|D" << "comm|beam.comm|1|D";
+            QTest::addRow("unit 2, %s", trigger)
+                << "unit" << "2" << trigger << "comm|beam.comm|1|D" << "comm|beam.comm|2|D";
         }
     }
 
@@ -199,6 +204,10 @@ private slots:
             QVERIFY(editor && table()->isAncestorOf(editor));
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(editor, typed);
+        } else if (edit == "unit") {
+            auto *unitBox = qobject_cast<QComboBox *>(table()->cellWidget(0, 2));
+            QVERIFY(unitBox);
+            typeInto(unitBox->lineEdit(), typed);
         } else {
             typeInto(grid<ValueLineEdit>(edit == "memory" ? 0 : 1), typed);
         }
@@ -249,7 +258,7 @@ private slots:
             QSKIP("the processor boxes need two hardware threads to change");
         QByteArray rows;
         for (int i = 0; i < 20; ++i)
-            rows += "F rmed r" + QByteArray::number(i) + ".rmed R 80\n";
+            rows += "F rmed r" + QByteArray::number(i) + ".rmed R 20\n";
         openStudy("P memory_limit 2048\n" + rows);
         QScrollBar *scroll = table()->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);

@@ -1,7 +1,9 @@
 #include "TestMain.h"
 
 #include "ExportFileLayout.h"
+#include "MainWindow.h"
 #include "ModalAnswerer.h"
+#include "OpenerStandIn.h"
 #include "TestSolver.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -29,14 +32,12 @@ private:
         QPushButton *button() const { return widget.findChild<QPushButton *>(); }
     };
 
-    // A stand-in for the editor that records each call as its argument count
-    // followed by one line per argument: here the desktop's file opener, first
-    // on PATH; on Windows the program registered for text files.
-    QTemporaryDir binDir;
-    QString callLog;
-    QByteArray savedPath;
+    // The editor: the desktop's file opener here, on Windows the program
+    // registered for text files.
+    std::unique_ptr<OpenerStandIn> opener;
     QString noEditor; // why the editor tests cannot run, if they cannot
 
+    QStringList recordedLines() const { return opener->calls(); }
     static QStringList recordedLines(const QString &callLog)
     {
         QFile log(callLog);
@@ -44,43 +45,21 @@ private:
             return {};
         return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    QStringList recordedLines() const { return recordedLines(callLog); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(binDir.isValid());
-        callLog = binDir.filePath("calls.log");
-#ifdef Q_OS_WIN
-        if (!testsupport::runsUnderWine()) {
-            noEditor = "would change this user's file associations; runs in the tests' own wine prefix";
-            return;
-        }
-        const QString editor = binDir.filePath("editor.exe");
-        QVERIFY(QFile::copy(TestSolver::helperProgram(), editor));
-        QSettings classes("HKEY_CLASSES_ROOT", QSettings::NativeFormat);
-        classes.setValue(".txt/Default", "tarvik.standin");
-        classes.setValue("tarvik.standin/shell/open/command/Default",
-                         "\"" + QDir::toNativeSeparators(editor) + "\" \"%1\"");
-        classes.sync();
-        QCOMPARE(classes.status(), QSettings::NoError);
-#else
-        const QString script = binDir.filePath("xdg-open");
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n"
-                   "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> '"
-                   + QFile::encodeName(callLog) + "'\n");
-        file.close();
-        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(binDir.path()) + ":" + savedPath);
-#endif
+        opener = std::make_unique<OpenerStandIn>(QStringList{".txt"});
+        noEditor = opener->unavailable();
     }
 
-    void cleanupTestCase() { qputenv("PATH", savedPath); }
+    void cleanupTestCase() { opener.reset(); }
 
-    void init() { QFile::remove(callLog); }
+    void init()
+    {
+        opener->clearCalls();
+        opener->setMode(OpenerStandIn::Mode::Records);
+    }
 
     void theThreeFormsOfThePath()
     {
@@ -138,9 +117,52 @@ private slots:
         const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/" + name);
         row.layout->setPath(path);
 
+        QSignalSpy status(row.layout, SIGNAL(statusMessage(QString)));
+
         QTest::mouseClick(row.button(), Qt::LeftButton);
 
         QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
+        QCOMPARE(status.count(), 0);
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+    }
+
+    void editorFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("openerMode"); // "fails" or "absent"
+        QTest::newRow("the opener fails") << "fails";
+        QTest::newRow("no opener") << "absent";
+    }
+
+    // What keeps the editor from opening the study is said, with the study's path.
+    void editorFailureIsReported()
+    {
+        QFETCH(QString, openerMode);
+        if (!noEditor.isEmpty())
+            QSKIP(qPrintable(noEditor));
+        const auto mode = openerMode == "fails" ? OpenerStandIn::Mode::Fails : OpenerStandIn::Mode::Absent;
+        if (!OpenerStandIn::unavailable(mode).isEmpty())
+            QSKIP(qPrintable(OpenerStandIn::unavailable(mode)));
+        opener->setMode(mode);
+        ModalAnswerer answerer;
+        MainWindow window; // the row as the window holds it, with its status bar
+        window.show();
+        ExportFileLayout *row = window.getExportFileLayout();
+        const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/Mes études/poutre.export");
+        row->setPath(path);
+        QSignalSpy status(row, SIGNAL(statusMessage(QString)));
+        QPushButton *button = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->toolTip() == "Open with external editor")
+                button = b;
+        QVERIFY(button);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QTRY_COMPARE(status.count(), 1);
+        const QString text = status.at(0).at(0).toString();
+        QVERIFY2(text.startsWith("Cannot open " + path + " in an editor: "), qPrintable(text));
+        QCOMPARE(window.statusBar()->currentMessage(), text);
+        QCOMPARE(recordedLines(), QStringList());
         QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
     }
 

@@ -6,11 +6,11 @@
 #include "FilesLayout.h"
 #include "FilesTableWidget.h"
 #include "ModalAnswerer.h"
+#include "OpenerStandIn.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -19,10 +19,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
-#include <climits>
 #include <functional>
 #include <memory>
 
@@ -96,22 +95,13 @@ void createFile(const QString &path)
 
 } // namespace
 
-// Receives what the panel asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 class TestFiles : public QObject
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<QWidget> host;
+    std::unique_ptr<OpenerStandIn> opener; // what opens a row's file
     FilesLayout *panel = nullptr;
     FilesTableWidget *table = nullptr;
 
@@ -206,6 +196,10 @@ private:
     }
 
 private slots:
+    void initTestCase() { opener = std::make_unique<OpenerStandIn>(QStringList{".med"}); }
+
+    void cleanupTestCase() { opener.reset(); }
+
     void init()
     {
         host = std::make_unique<QWidget>();
@@ -267,7 +261,6 @@ private slots:
 
         FileUnitComboBox *units = unitBox(table, 0);
         QVERIFY(units->isEditable());
-        QVERIFY(!units->validator());
         QStringList unitTexts;
         for (int i = 0; i < units->count(); ++i)
             unitTexts << units->itemText(i);
@@ -302,35 +295,110 @@ private slots:
         QCOMPARE(typeBox(table, 1)->currentText(), QString("comm"));
     }
 
-    void unitTextIsReadAsNumber_data()
+    void unitBoxKeepsWhatTheStudyCanHold_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("unit");
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("letters") << "abc" << 0;
-        QTest::newRow("leading blank") << " 19" << 19;
-        QTest::newRow("trailing letter") << "20x" << 20;
-        QTest::newRow("negative") << "-5" << -5;
-        QTest::newRow("plus sign") << "+3" << 3;
-        QTest::newRow("leading zeros") << "007" << 7;
-        QTest::newRow("sign then blank") << "- 5" << 0;
-        QTest::newRow("int max") << "2147483647" << INT_MAX;
-        QTest::newRow("int min") << "-2147483648" << INT_MIN;
-        QTest::newRow("just above int max") << "2147483648" << INT_MAX;
-        QTest::newRow("far above int max") << "99999999999" << INT_MAX;
-        QTest::newRow("far below int min") << "-99999999999" << INT_MIN;
-        QTest::newRow("huge then letters") << "123456789012345678901234567890abc" << INT_MAX;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("finish"); // "Tab", "Return" or "save" (what a save shortcut does)
+        QTest::addColumn<QString>("shown");  // also the unit written
+
+        // The row showed 20 before the edit.
+        QTest::newRow("letters") << "xx" << "Tab" << "20";
+        QTest::newRow("empty") << "" << "Tab" << "20";
+        QTest::newRow("empty, Return") << "" << "Return" << "20";
+        QTest::newRow("empty, saved") << "" << "save" << "20";
+        QTest::newRow("blank between digits") << "1 2" << "Tab" << "12";
+        QTest::newRow("digit then letter") << "7x" << "Tab" << "7";
+        QTest::newRow("sign") << "-5" << "Tab" << "5";
+        QTest::newRow("leading zero") << "07" << "Tab" << "7";
+        QTest::newRow("beyond the logical units") << "99999999999" << "Tab" << "99";
+        QTest::newRow("first unit") << "0" << "Tab" << "0";
+        QTest::newRow("last unit") << "99" << "Return" << "99";
+        // The first entry beginning with the text would be 20 or 37.
+        QTest::newRow("2, not completed") << "2" << "save" << "2";
+        QTest::newRow("3, not completed") << "3" << "Tab" << "3";
+        QTest::newRow("2, Return") << "2" << "Return" << "2";
     }
 
-    void unitTextIsReadAsNumber()
+    // The box takes only a unit the solver can use, and once the edit is
+    // finished it shows exactly the unit that is written; anything else
+    // brings back the row's last unit.
+    void unitBoxKeepsWhatTheStudyCanHold()
     {
-        QFETCH(QString, text);
-        QFETCH(int, unit);
-        QTest::mouseClick(button("New"), Qt::LeftButton);
-        typeUnit(table, 0, text);
-        QCOMPARE(unitBox(table, 0)->currentText(), text);
+        QFETCH(QString, typed);
+        QFETCH(QString, finish);
+        QFETCH(QString, shown);
+        table->setFiles({entry("comm", "a.comm", "D", 1), entry("mail", "b.mail", "D", 20)});
+        FileUnitComboBox *box = unitBox(table, 1);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        QVERIFY(box->hasFocus());
+        typeUnit(table, 1, typed);
 
-        QCOMPARE(table->getFile(0)->getUnit(), unit);
+        if (finish == "save")
+            table->finishEditing();
+        else
+            QTest::keyClick(QApplication::focusWidget(), finish == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+        if (finish == "Tab")
+            QVERIFY(!box->hasFocus());
+
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(table->getFile(1)->getUnit(), shown.toInt());
+        QCOMPARE(box->count(), 9); // nothing typed joins the list
+        QCOMPARE(unitBox(table, 0)->currentText(), QString("1"));
+    }
+
+    void unitBoxStepsFromTheShownUnit_data()
+    {
+        QTest::addColumn<QString>("from"); // "study N", "type T", "typed N" or "new row"
+        QTest::addColumn<QString>("step"); // "Down", "Up", "wheel down" or "wheel up"
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("6 from a study, Down") << "study 6" << "Down" << "19";
+        QTest::newRow("20 from a study, Down") << "study 20" << "Down" << "29";
+        QTest::newRow("20 from a study, wheel up") << "study 20" << "wheel up" << "19";
+        QTest::newRow("80 from the type rmed, Up") << "type rmed" << "Up" << "38";
+        QTest::newRow("37 typed, Down") << "typed 37" << "Down" << "38";
+        QTest::newRow("29 typed, wheel down") << "typed 29" << "wheel down" << "37";
+        QTest::newRow("new row, Down") << "new row" << "Down" << "6";
+    }
+
+    // The arrows and the wheel step through the list from the unit shown.
+    void unitBoxStepsFromTheShownUnit()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, step);
+        QFETCH(QString, shown);
+        const QString how = from.section(' ', 0, 0);
+        const QString what = from.section(' ', 1);
+        if (how == "new")
+            QTest::mouseClick(button("New"), Qt::LeftButton);
+        else
+            table->setFiles({entry("comm", "a.comm", "D", how == "study" ? what.toInt() : 1)});
+        FileUnitComboBox *box = unitBox(table, 0);
+        if (how == "type")
+            typeBox(table, 0)->setCurrentText(what);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        QVERIFY(box->hasFocus());
+        if (how == "typed") {
+            typeUnit(table, 0, what);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+
+        if (step.startsWith("wheel")) {
+            const QPoint centre = box->rect().center();
+            QWheelEvent wheel(QPointF(centre), QPointF(box->mapToGlobal(centre)), QPoint(),
+                              QPoint(0, step == "wheel up" ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        } else {
+            QTest::keyClick(box, step == "Down" ? Qt::Key_Down : Qt::Key_Up);
+        }
+
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(table->getFile(0)->getUnit(), shown.toInt());
+        // It is now the row's last unit.
+        typeUnit(table, 0, "");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->currentText(), shown);
     }
 
     void flagsAreReadFromTheCheckBoxes()
@@ -535,19 +603,21 @@ private slots:
         }
     }
 
-    void copiedAndMovedRowsShowTheNumberRead()
+    void copiedAndMovedRowsKeepTheirUnit()
     {
-        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "R", 20)});
-        typeUnit(table, 0, "abc");
-        typeUnit(table, 1, " 07x");
+        // A typed unit, and one from a study that the box would not take.
+        table->setFiles({entry("comm", "a", "D", 1), entry("mail", "b", "R", 1234)});
+        FileUnitComboBox *box = unitBox(table, 0);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+        typeUnit(table, 0, "07");
 
-        click(1, 1);
+        click(1, 1); // leaving the box finishes its edit
         QTest::mouseClick(button("Copy"), Qt::LeftButton);
-        QCOMPARE(shownRows(table), QStringList({"comm|a|abc|D", "mail|b| 07x|R", "mail|b|7|R"}));
+        QCOMPARE(shownRows(table), QStringList({"comm|a|7|D", "mail|b|1234|R", "mail|b|1234|R"}));
 
         click(0, 1);
         QTest::mouseClick(button("Down"), Qt::LeftButton);
-        QCOMPARE(shownRows(table), QStringList({"mail|b| 07x|R", "comm|a|0|D", "mail|b|7|R"}));
+        QCOMPARE(shownRows(table), QStringList({"mail|b|1234|R", "comm|a|7|D", "mail|b|1234|R"}));
     }
 
     void contextMenuOnlyOnANameCell_data()
@@ -709,22 +779,44 @@ private slots:
     {
         QTest::addColumn<bool>("withStudyDir");
         QTest::addColumn<QString>("name");   // "<root>/" stands for the root's absolute path
-        QTest::addColumn<QString>("opened"); // empty: nothing opened
-        QTest::newRow("relative, existing") << true << "mesh.med" << "<root>/study/mesh.med";
-        QTest::newRow("relative, missing") << true << "missing.med" << "";
-        QTest::newRow("absolute, existing") << true << "<root>/other/x.med"
-                                            << "<root>/other/x.med";
-        QTest::newRow("absolute, missing") << true << "<root>/other/none.med" << "";
-        QTest::newRow("empty name") << true << "" << "";
+        QTest::addColumn<QString>("openerMode"); // "records", "fails" or "absent"
+        QTest::addColumn<QString>("opened"); // the file handed to the opener; empty: none
+        QTest::addColumn<QString>("status"); // what is said; one ending in ": " goes on with the reason
+        QTest::newRow("relative, existing") << true << "mesh.med" << "records" << "<root>/study/mesh.med" << "";
+        QTest::newRow("relative, missing")
+            << true << "missing.med" << "records" << "" << "File <root>/study/missing.med does not exist";
+        QTest::newRow("absolute, existing") << true << "<root>/other/x.med" << "records" << "<root>/other/x.med"
+                                            << "";
+        QTest::newRow("absolute, missing")
+            << true << "<root>/other/none.med" << "records" << "" << "File <root>/other/none.med does not exist";
+        QTest::newRow("empty name") << true << "" << "records" << "" << "";
         // The name would exist in the current directory; without a study it must not be guessed.
-        QTest::newRow("relative without study directory") << false << "mesh.med" << "";
+        QTest::newRow("relative without study directory")
+            << false << "mesh.med" << "records" << ""
+            << "File mesh.med cannot be found: the study has no directory yet";
+        QTest::newRow("the opener fails") << true << "mesh.med" << "fails" << ""
+                                          << "Cannot open <root>/study/mesh.med: ";
+        QTest::newRow("no opener") << true << "mesh.med" << "absent" << ""
+                                   << "Cannot open <root>/study/mesh.med: ";
     }
 
+    // Open/Edit hands the row's file to the desktop, and says what kept it from opening.
     void openFile()
     {
         QFETCH(bool, withStudyDir);
         QFETCH(QString, name);
+        QFETCH(QString, openerMode);
         QFETCH(QString, opened);
+        QFETCH(QString, status);
+        if (!opener->unavailable().isEmpty())
+            QSKIP(qPrintable(opener->unavailable()));
+        const auto mode = openerMode == "fails"    ? OpenerStandIn::Mode::Fails
+                          : openerMode == "absent" ? OpenerStandIn::Mode::Absent
+                                               : OpenerStandIn::Mode::Records;
+        if (!OpenerStandIn::unavailable(mode).isEmpty())
+            QSKIP(qPrintable(OpenerStandIn::unavailable(mode)));
+        opener->clearCalls();
+        opener->setMode(mode);
         QTemporaryDir root;
         const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
         createFile(rootPath + "/study/mesh.med");
@@ -733,34 +825,43 @@ private slots:
         QDir::setCurrent(rootPath + "/study");
         if (withStudyDir)
             panel->setStudyDir(rootPath + "/study");
+        const auto inRoot = [&rootPath](QString text) {
+            return QDir::toNativeSeparators(text.replace("<root>", rootPath));
+        };
 
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
-        table->setFiles({entry("comm", "first.comm", "D", 1),
-                         entry("mail", QDir::toNativeSeparators(name.replace("<root>", rootPath)),
-                               "D", 20)});
+        table->setFiles({entry("comm", "first.comm", "D", 1), entry("mail", inRoot(name), "D", 20)});
+        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
         rightClick(1, 1, "Open/Edit");
-        QDesktopServices::unsetUrlHandler("file");
         QDir::setCurrent(previousDir);
 
+        if (status.isEmpty()) {
+            QCOMPARE(said.count(), 0);
+        } else {
+            QTRY_COMPARE(said.count(), 1);
+            const QString text = said.at(0).at(0).toString();
+            if (status.endsWith(": "))
+                QVERIFY2(text.startsWith(inRoot(status)) && text.size() > status.size(), qPrintable(text));
+            else
+                QCOMPARE(text, inRoot(status));
+        }
         if (opened.isEmpty())
-            QCOMPARE(catcher.opened, QList<QUrl>());
+            QCOMPARE(opener->calls(), QStringList());
         else
-            QCOMPARE(catcher.opened,
-                     QList<QUrl>{QUrl::fromLocalFile(opened.replace("<root>", rootPath))});
+            QTRY_COMPARE(opener->calls(), QStringList({"1", inRoot(opened)}));
+        opener->setMode(OpenerStandIn::Mode::Records);
     }
 
     void contextCommandsOnEmptyTableDoNothing()
     {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        opener->clearCalls();
+        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
         ModalAnswerer answerer;
         QVERIFY(QMetaObject::invokeMethod(table, "handleSelectFile"));
         QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
-        QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(answerer.failures(), QString());
         QVERIFY(answerer.seen().isEmpty());
-        QVERIFY(catcher.opened.isEmpty());
+        QCOMPARE(opener->calls(), QStringList());
+        QCOMPARE(said.count(), 0);
         QCOMPARE(table->rowCount(), 0);
     }
 };

@@ -122,6 +122,8 @@ private:
         QVERIFY(answerer->seen().size() > index);
         QCOMPARE(answerer->seen().value(index).text, text);
         QCOMPARE(answerer->seen().value(index).icon, icon);
+        // Centred on its own window, not on the screen, where it may stand over another.
+        QCOMPARE(answerer->seen().value(index).owner.data(), static_cast<QWidget *>(window));
     }
 
 private slots:
@@ -581,6 +583,22 @@ private slots:
         trigger(native(studyPath));
         QCOMPARE(status(), "Study " + native(studyPath) + " is closed");
         QCOMPARE(table()->rowCount(), 2);
+
+        // A path holding "&" is listed as it is and opens that study.
+        const QString ampersand = tmp->path() + "/a&b dir/beam.export";
+        QVERIFY(QDir().mkdir(tmp->path() + "/a&b dir"));
+        QVERIFY(QFile::copy(studyPath, ampersand));
+        writeFile(recentFile(), native(ampersand).toUtf8());
+        openFileMenu();
+        QAction *listed = nullptr;
+        for (QAction *action : fileMenu()->actions())
+            if (action->iconText() == native(ampersand))
+                listed = action;
+        QVERIFY2(listed, "the recent study is not shown as its path");
+        answerer->expect(question(Yes));
+        listed->trigger();
+        QCOMPARE(shownPath(), native(ampersand));
+        QCOMPARE(table()->studyDir, tmp->path() + "/a&b dir");
     }
 
     void commandLine_data()

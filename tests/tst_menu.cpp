@@ -26,7 +26,7 @@ private slots:
     void handleOpenLastStudy()
     {
         auto *action = qobject_cast<QAction *>(sender());
-        calls << "handleOpenLastStudy " + (action ? action->text() : QString("<no action>"));
+        calls << "handleOpenLastStudy " + (action ? action->data().toString() : QString("<no action>"));
     }
 };
 
@@ -145,17 +145,23 @@ private slots:
         openAndCloseFileMenu();
         QCOMPARE(fileMenuTexts(), fixedTexts); // no file yet
 
-        writeRecent({"/s/b.export", "/s/R&D/a.export"});
+        const QStringList paths{"/s/b.export", "/s/R&D/a&&b.export", "/s/&x/y&"};
+        writeRecent(paths);
         openAndCloseFileMenu();
-        QCOMPARE(fileMenuTexts(), (fixedTexts + QStringList{"/s/b.export", "/s/R&D/a.export"}));
-        for (int i = 6; i < 8; ++i) {
-            QVERIFY(fileMenu()->actions().at(i)->shortcut().isEmpty());
-            QVERIFY(!fileMenu()->actions().at(i)->isSeparator());
+        QCOMPARE(fileMenuTexts().mid(0, 6), fixedTexts);
+        QCOMPARE(fileMenu()->actions().size(), 6 + paths.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            QAction *action = fileMenu()->actions().at(6 + i);
+            // Shown as the path it is, every "&" of it, and no letter taken for a shortcut.
+            QCOMPARE(action->iconText(), paths.at(i));
+            QCOMPARE(QKeySequence::mnemonic(action->text()), QKeySequence());
+            QVERIFY(action->shortcut().isEmpty());
+            QVERIFY(!action->isSeparator());
         }
 
-        // The slot reads the path back from the action's text, "&" included.
+        // The slot is handed the path itself, "&" included.
         fileMenu()->actions().at(7)->trigger();
-        QCOMPARE(window->calls, QStringList{"handleOpenLastStudy /s/R&D/a.export"});
+        QCOMPARE(window->calls, QStringList{"handleOpenLastStudy /s/R&D/a&&b.export"});
     }
 
     void recentStudiesRebuiltAtEveryOpening()

@@ -6,6 +6,7 @@
 #include "UnitText.h"
 #include "WhiteSpace.h"
 
+#include <climits>
 #include <clocale>
 #include <locale>
 #include <stdexcept>
@@ -26,6 +27,8 @@ private slots:
     void memjeveux();
     void memjeveuxIgnoresProcessLocale();
     void whiteSpaceOfTheReaders();
+    void unitText_data();
+    void unitText();
 };
 
 void TestModel::fileTypes_data()
@@ -340,6 +343,34 @@ void TestModel::whiteSpaceOfTheReaders()
         QCOMPARE(unitFromText(before + "19"), 19);
         QCOMPARE(AsterParameter("memjeveux", before + "16").getValue(), std::string("128"));
     }
+}
+
+void TestModel::unitText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("leading blank") << " 19" << 19;
+    QTest::newRow("trailing letter") << "20x" << 20;
+    QTest::newRow("negative") << "-5" << -5;
+    QTest::newRow("plus sign") << "+3" << 3;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("sign then blank") << "- 5" << 0;
+    QTest::newRow("int max") << "2147483647" << INT_MAX;
+    QTest::newRow("int min") << "-2147483648" << INT_MIN;
+    QTest::newRow("just above int max") << "2147483648" << INT_MAX;
+    QTest::newRow("far above int max") << "99999999999" << INT_MAX;
+    QTest::newRow("far below int min") << "-99999999999" << INT_MIN;
+    QTest::newRow("huge then letters") << "123456789012345678901234567890abc" << INT_MAX;
+}
+
+// A unit field of an export file as atoi reads it, kept within the int range.
+void TestModel::unitText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, unit);
+    QCOMPARE(unitFromText(text.toStdString()), unit);
 }
 
 TARVIK_TEST_MAIN(TestModel)

@@ -194,6 +194,9 @@ void ParametersTest::leavingEditorKeepsOnlyPositiveNumbers_data()
     QTest::newRow("decimal comma") << "1,5" << Leave::Tab << "1024";
     QTest::newRow("empty") << "" << Leave::Tab << "1024";
     QTest::newRow("not a number") << "nan" << Leave::Tab << "1024";
+    QTest::newRow("infinity") << "inf" << Leave::Tab << "1024";
+    QTest::newRow("beyond the double range") << "1e999" << Leave::Tab << "1024";
+    QTest::newRow("infinity, Return") << "+inf" << Leave::Return << "1024";
     QTest::newRow("exponent kept as typed") << "1e3" << Leave::Tab << "1e3";
     QTest::newRow("decimal point kept as typed") << "2048.0" << Leave::Tab << "2048.0";
     QTest::newRow("small positive") << "0.001" << Leave::Tab << "0.001";
@@ -357,6 +360,8 @@ void ParametersTest::setParameters_data()
         << QStringList({"ncpus=" + beyond, "mpi_nbcpu=01"}) << "1024" << "900" << "1" << "1" << "";
     QTest::newRow("invalid memory and time keep the defaults")
         << QStringList({"memory_limit=0", "time_limit=abc"}) << "1024" << "900" << "1" << "1" << "";
+    QTest::newRow("infinite memory and time keep the defaults")
+        << QStringList({"memory_limit=inf", "time_limit=1e999"}) << "1024" << "900" << "1" << "1" << "";
     QTest::newRow("invalid value keeps an earlier valid one")
         << QStringList({"memory_limit=2048", "memory_limit=-1", "time_limit=60", "time_limit="})
         << "2048" << "60" << "1" << "1" << "";
@@ -448,7 +453,6 @@ void ParametersTest::versionsBesideProgram()
     QStringList names;
     for (int i = 0; i < grid.version()->count(); ++i)
         names << grid.version()->itemText(i);
-    names.sort(); // the listing order is the file system's
     QCOMPARE(names, QStringList({"14.6", "15.4"}));
 
     // Each item hands over its own version's run script.

@@ -367,6 +367,7 @@ void TestRun::answersThatChangeNothing()
     QCOMPARE(answerer->last().text, abort ? QString("Kill all python aster processes ?")
                                           : QString("Kill everything ?"));
     QCOMPARE(answerer->last().icon, abort ? QMessageBox::Warning : QMessageBox::Critical);
+    QCOMPARE(answerer->last().owner.data(), host.get()); // the panel's window
     QTest::qWait(200);
     checkRunning();
     for (qint64 pid : solver->pids())

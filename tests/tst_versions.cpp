@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -39,7 +40,7 @@ class TestVersions : public QObject
 private slots:
     void names_data();
     void names();
-    void listingOrderAndParallelLists();
+    void nameOrderAndParallelLists();
     void unreadableDirectoryGivesNoVersions();
 };
 
@@ -94,36 +95,36 @@ void TestVersions::names()
     QCOMPARE(list(versions.getRunScripts()), list(expectedScripts));
 }
 
-void TestVersions::listingOrderAndParallelLists()
+void TestVersions::nameOrderAndParallelLists()
 {
-    // A scan directory outside ASCII: its text reaches the run scripts unchanged.
-    QTemporaryDir root;
-    QVERIFY(QDir(root.path()).mkdir("Code_Åster"));
-    const QString scanned = root.filePath("Code_Åster");
-    const QStringList entries = {"15.4", "stable", "14.6", "15.40", "launcher", "16.0"};
-    for (const QString &entry : entries)
-        QVERIFY(QDir(scanned).mkdir(entry));
+    // Upper-cased, code unit by code unit, as Windows lists names: the blank,
+    // the signs and the point come before the digits, a shorter name before a
+    // longer one that begins with it, 16.10 before 16.4, and 1e2 before 1E3.
+    const QStringList inNameOrder = {" 15",   "+2",   "-1",   ".5",   "14.6", "15",  "15.4",
+                                     "15.40", "16.10", "16.4", "16.5", "16.6", "1e2", "1E3"};
+    // Made in both orders, so that no file system lists both in name order.
+    QStringList reversed = inNameOrder;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const QStringList &creation : {inNameOrder, reversed}) {
+        // A scan directory outside ASCII: its text reaches the run scripts unchanged.
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir("Code_Åster"));
+        const QString scanned = root.filePath("Code_Åster");
+        for (const QString &entry : creation + QStringList{"stable", "launcher"})
+            QVERIFY(QDir(scanned).mkdir(entry));
 
-    // The listing order is the file system's; take it from the listing itself.
-    const std::string directory = utf8(QDir::toNativeSeparators(scanned));
-    std::deque<std::string> expectedNames;
-    std::deque<std::string> expectedScripts;
-    for (const auto &item :
-         std::filesystem::directory_iterator(std::filesystem::u8path(directory))) {
-        const std::string name = item.path().filename().u8string();
-        if (name != "stable" && name != "launcher") {
-            expectedNames.push_back(name);
-            expectedScripts.push_back(runScript(directory, name));
-        }
+        const std::string directory = utf8(QDir::toNativeSeparators(scanned));
+        std::deque<std::string> expectedScripts;
+        for (const QString &name : inNameOrder)
+            expectedScripts.push_back(runScript(directory, utf8(name)));
+
+        const AsterVersions versions(directory);
+        QCOMPARE(list(versions.getNames()), inNameOrder);
+        QCOMPARE(list(versions.getRunScripts()), list(expectedScripts));
+
+        const AsterVersions copy = versions;
+        QCOMPARE(list(copy.getNames()), inNameOrder);
     }
-    QCOMPARE(expectedNames.size(), std::size_t(4));
-
-    const AsterVersions versions(directory);
-    QCOMPARE(list(versions.getNames()), list(expectedNames));
-    QCOMPARE(list(versions.getRunScripts()), list(expectedScripts));
-
-    const AsterVersions copy = versions;
-    QCOMPARE(list(copy.getNames()), list(expectedNames));
 }
 
 void TestVersions::unreadableDirectoryGivesNoVersions()

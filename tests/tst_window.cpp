@@ -3,9 +3,11 @@
 #include "Desktop.h"
 #include "ExportFileLayout.h"
 #include "FilesLayout.h"
+#include "FilesTableWidget.h"
 #include "MainWindow.h"
 #include "MenuBar.h"
 #include "ModalAnswerer.h"
+#include "OpenerStandIn.h"
 #include "ParametersLayout.h"
 #include "RunLayout.h"
 #include "Theme.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -22,6 +25,7 @@
 #include <QSpacerItem>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(QPalette::ColorGroup)
@@ -364,6 +368,36 @@ private slots:
         QCOMPARE(bar->currentMessage(), QString("first"));
         w.showStatus("second");
         QCOMPARE(bar->currentMessage(), QString("second"));
+    }
+
+    // What keeps the desktop from opening a row's file reaches the window's
+    // status bar. (The editor's failure is the export-path test's.)
+    void openFailureReachesTheStatusBar()
+    {
+        OpenerStandIn opener({".tarvikwin"});
+        if (!opener.unavailable().isEmpty())
+            QSKIP(qPrintable(opener.unavailable()));
+        opener.setMode(OpenerStandIn::Mode::Fails);
+        ModalAnswerer answerer;
+        QTemporaryDir dir;
+        const QString study = QDir::toNativeSeparators(dir.filePath("beam.export"));
+        const QString file = QDir::toNativeSeparators(dir.filePath("mesh.tarvikwin"));
+        for (const QString &path : {study, file}) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("F mail mesh.tarvikwin D 20\n");
+        }
+        MainWindow w;
+        w.show();
+        w.openCommandLineStudy({"tarvik", study});
+
+        FilesTableWidget *table = w.getFilesLayout()->filesTable;
+        table->setCurrentCell(0, 1);
+        QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
+        QTRY_VERIFY2(w.statusBar()->currentMessage().startsWith("Cannot open " + file + ": "),
+                     qPrintable(w.statusBar()->currentMessage()));
+        QCOMPARE(opener.calls(), QStringList());
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
     }
 
     // The Run button reaches the window's run request.

@@ -41,6 +41,8 @@ bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
             Seen seen;
             seen.className = QString::fromLatin1(window->metaObject()->className());
             seen.title = window->windowTitle();
+            if (QWidget *parent = window->parentWidget())
+                seen.owner = parent->window();
             if (auto *box = qobject_cast<QMessageBox *>(window)) {
                 seen.text = box->text();
                 seen.icon = box->icon();

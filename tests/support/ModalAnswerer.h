@@ -29,6 +29,7 @@ public:
         QString title;
         QString text; // QMessageBox text, empty for other dialogs
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QPointer<QWidget> owner; // the window it belongs to, if any
     };
 
     explicit ModalAnswerer(QObject *parent = nullptr);

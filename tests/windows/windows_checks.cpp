@@ -638,11 +638,12 @@ void versionScan(const std::wstring &directory)
 {
     const std::wstring scan = directory + L"\\scan";
     makeDirectory(scan);
-    for (const wchar_t *entry : {L"15.4", L"stable", L"14.6", L"15.4.0", L"1e39", L"\u0432\u0435\u0440\u0441\u0438\u044f",
-                                 L"\u4e2d\u6587", L"15.4_mpi"})
+    for (const wchar_t *entry : {L"16.4", L"15.4", L"stable", L"16.10", L"14.6", L"15.4.0", L"1e39",
+                                 L"\u0432\u0435\u0440\u0441\u0438\u044f", L"\u4e2d\u6587", L"15.4_mpi"})
         makeDirectory(scan + L"\\" + entry);
     writeBytes(scan + L"\\16", "");
-    const std::vector<std::string> expectedNames = {"14.6", "15.4", "16"};
+    // In the order Windows lists names: 16.10 before 16.4.
+    const std::deque<std::string> expectedNames = {"14.6", "15.4", "16", "16.10", "16.4"};
 
     const std::wstring previous = [] {
         wchar_t buffer[MAX_PATH] = {};
@@ -669,9 +670,7 @@ void versionScan(const std::wstring &directory)
         const AsterVersions versions(scanCase.directory);
         const auto names = versions.getNames();
         const auto runScripts = versions.getRunScripts();
-        std::vector<std::string> sorted(names.begin(), names.end());
-        std::sort(sorted.begin(), sorted.end());
-        CHECK_EQ(sorted, expectedNames);
+        CHECK_EQ(names, expectedNames);
         CHECK_EQ(runScripts.size(), names.size());
         for (std::size_t i = 0; i < std::min(names.size(), runScripts.size()); ++i)
             CHECK_EQ(runScripts[i], scanCase.entryPrefix + names[i] + "\\bin\\run_aster.bat");
