@@ -91,6 +91,8 @@ private slots:
     void roundTripsEveryWrittenShape();
     void studies_data();
     void studies();
+    void solverSuiteReadsAsBefore_data();
+    void solverSuiteReadsAsBefore();
     void missingFileReadsEmpty();
     void replacesExistingFile();
     void writesThroughLink_data();
@@ -325,6 +327,30 @@ void TestExportFile::studies()
     const QString input = QStringLiteral(TARVIK_FIXTURES_DIR "/") + fixture;
     QVERIFY(QFileInfo::exists(input));
     QCOMPARE(writtenBack(input, dir.filePath("out.export")), native(written));
+}
+
+// Export files shaped as those of the solver's test suite, each beside what
+// the reader made of it (written back) before lines were told by their first
+// word: those files must read exactly as they did.
+void TestExportFile::solverSuiteReadsAsBefore_data()
+{
+    QTest::addColumn<QString>("input");
+
+    const QDir suite(QStringLiteral(TARVIK_FIXTURES_DIR "/solver-suite"));
+    const QStringList names = suite.entryList({"*.export"}, QDir::Files);
+    QVERIFY(names.size() >= 5);
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << suite.filePath(name);
+}
+
+void TestExportFile::solverSuiteReadsAsBefore()
+{
+    QFETCH(QString, input);
+
+    QTemporaryDir dir;
+    const QByteArray before = readBytes(input + ".written");
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(writtenBack(input, dir.filePath("out.export")), native(before));
 }
 
 void TestExportFile::missingFileReadsEmpty()
