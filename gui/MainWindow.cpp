@@ -192,6 +192,10 @@ bool MainWindow::openStudy(const QString &path)
     case ExportFile::ReadState::NoStudyLine:
         showStatus(tr("Study ") + shownPath + tr(" holds no study line"));
         return false;
+    case ExportFile::ReadState::TooLarge:
+        showStatus(tr("Study ") + shownPath
+                   + tr(" is larger than %1 MiB and was not read").arg(ExportFile::maxFileSize / (1024 * 1024)));
+        return false;
     case ExportFile::ReadState::Study:
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
         break;

@@ -3,14 +3,11 @@
 #include "UnitText.h"
 #include "WhiteSpace.h"
 
+#include "ReadFile.h"
 #include "SafeFile.h"
 
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -79,22 +76,29 @@ ExportFile::ExportFile(const std::string &path)
 {
     if (path.empty())
         return;
-    const fs::path file = fs::u8path(path);
-    // Binary mode, so that CR LF and LF read alike on every platform.
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (fs::status(file, error).type() != fs::file_type::not_found)
-            readState = ReadState::Unreadable;
+    std::string content;
+    switch (platform::readRegularFile(path, maxFileSize, content)) {
+    case platform::ReadResult::Read:
+        break;
+    case platform::ReadResult::Missing:
+        return;
+    case platform::ReadResult::TooLarge:
+        readState = ReadState::TooLarge;
+        return;
+    case platform::ReadResult::NotRegular:
+    case platform::ReadResult::Unreadable:
+        readState = ReadState::Unreadable;
         return;
     }
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        // Editors may start a UTF-8 file with a byte-order mark.
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
-        first = false;
+    // Editors may start a UTF-8 file with a byte-order mark.
+    std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(start, end - start);
+        start = end + 1;
+        // CR LF and LF line ends read alike on every platform.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
@@ -112,13 +116,7 @@ ExportFile::ExportFile(const std::string &path)
             break;
         }
     }
-    // A read error (such as a directory at the path) ends the lines early.
-    if (in.bad())
-        readState = ReadState::Unreadable;
-    else if (files.empty() && parameters.empty())
-        readState = ReadState::NoStudyLine;
-    else
-        readState = ReadState::Study;
+    readState = files.empty() && parameters.empty() ? ReadState::NoStudyLine : ReadState::Study;
 }
 
 std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()

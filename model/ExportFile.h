@@ -3,6 +3,7 @@
 #include "AsterFile.h"
 #include "AsterParameter.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -13,16 +14,23 @@ class ExportFile
 public:
     ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files,
                const std::deque<std::shared_ptr<AsterParameter>> &parameters);
+    // The largest export file that is read. Real ones hold a few hundred
+    // bytes, a large study a few hundred lines.
+    static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
+
     // How reading the file at a path went. Whatever it says, the lists hold
     // every entry that could be read.
     enum class ReadState {
         Study,       // at least one study line gave an entry
         NoStudyLine, // the file was read, and no line of it gave an entry
         Missing,     // no file at the path, or an empty path
-        Unreadable   // the file is there but could not be opened or read
+        Unreadable,  // the file is there but could not be opened or read, or it
+                     // is no regular file (a directory, FIFO, device or socket)
+        TooLarge     // a regular file over maxFileSize, not read
     };
 
-    // Reads the export file at a UTF-8 path; a missing or unreadable file gives two empty lists.
+    // Reads the export file at a UTF-8 path; a missing, unreadable or too large
+    // file gives two empty lists. Nothing is opened that is no regular file.
     explicit ExportFile(const std::string &path);
 
     std::deque<std::shared_ptr<AsterFile>> &getFiles();

@@ -10,9 +10,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <climits>
+#include <future>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -485,37 +488,88 @@ void TestExportFile::lineEndInEntryIsRefused()
 
 void TestExportFile::readState_data()
 {
-    QTest::addColumn<QString>("setup"); // "file", "directory", "none" or "no path"
+    // "file", "directory", "none", "no path"; where the system has them, "fifo"
+    // and "device link" (to the device named as content); "sized": the content
+    // followed by zero bytes up to the size
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size");
     QTest::addColumn<ExportFile::ReadState>("expected");
 
-    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << ExportFile::ReadState::Study;
-    QTest::newRow("file line only") << "file" << QByteArray("F comm a.comm D 1") << ExportFile::ReadState::Study;
-    QTest::newRow("empty file") << "file" << QByteArray() << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("file line only")
+        << "file" << QByteArray("F comm a.comm D 1") << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("empty file") << "file" << QByteArray() << qint64(0) << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("byte-order mark only")
-        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << ExportFile::ReadState::NoStudyLine;
+        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << qint64(0) << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("ignored and unknown lines")
-        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n")
+        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n") << qint64(0)
         << ExportFile::ReadState::NoStudyLine;
-    QTest::newRow("no file") << "none" << QByteArray() << ExportFile::ReadState::Missing;
-    QTest::newRow("no path") << "no path" << QByteArray() << ExportFile::ReadState::Missing;
-    QTest::newRow("directory") << "directory" << QByteArray() << ExportFile::ReadState::Unreadable;
+    QTest::newRow("no file") << "none" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
+    QTest::newRow("no path") << "no path" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
+    QTest::newRow("directory") << "directory" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("link to an endless device")
+        << "device link" << QByteArray("/dev/zero") << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("link to an empty device")
+        << "device link" << QByteArray("/dev/null") << qint64(0) << ExportFile::ReadState::Unreadable;
+    const auto limit = qint64(ExportFile::maxFileSize);
+    QTest::newRow("a byte over the limit")
+        << "sized" << QByteArray() << limit + 1 << ExportFile::ReadState::TooLarge;
+    QTest::newRow("far over the limit")
+        << "sized" << QByteArray() << qint64(200) * 1024 * 1024 << ExportFile::ReadState::TooLarge;
+    QTest::newRow("a study of the limit's size")
+        << "sized" << QByteArray("P version 15.4\n") << limit << ExportFile::ReadState::Study;
 }
 
 void TestExportFile::readState()
 {
     QFETCH(QString, setup);
     QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
     QFETCH(ExportFile::ReadState, expected);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("study.export");
-    if (setup == "file")
+    if (setup == "file" || setup == "sized") {
         QVERIFY(writeBytes(path, content));
-    else if (setup == "directory")
+        // Sparse: no disk space is taken, but a reader sees every byte.
+        if (size > 0)
+            QVERIFY(QFile(path).resize(size));
+    } else if (setup == "directory") {
         QVERIFY(QDir(dir.path()).mkdir("study.export"));
-    const ExportFile read(setup == "no path" ? std::string() : utf8(path));
-    QCOMPARE(read.getReadState(), expected);
+    } else if (setup == "fifo" || setup == "device link") {
+#ifdef Q_OS_UNIX
+        const QByteArray path8 = QFile::encodeName(path);
+        if (setup == "fifo")
+            QCOMPARE(mkfifo(path8.constData(), 0644), 0);
+        else
+            QCOMPARE(symlink(content.constData(), path8.constData()), 0);
+#else
+        QSKIP("no FIFO or endless device by a file name here; the Windows checks try a pipe");
+#endif
+    }
+    const std::string name = setup == "no path" ? std::string() : utf8(path);
+    // On a thread of its own: a reader that waits on the FIFO is freed by a
+    // writer that comes and goes, and fails the test instead of hanging it.
+    auto reading = std::async(std::launch::async, [name] {
+        ExportFile read(name);
+        return std::make_pair(read.getReadState(), read.getFiles().size() + read.getParameters().size());
+    });
+    bool waited = false;
+    while (reading.wait_for(std::chrono::seconds(waited ? 1 : 60)) != std::future_status::ready) {
+        waited = true;
+#ifdef Q_OS_UNIX
+        const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+#endif
+    }
+    const auto [state, entries] = reading.get();
+    QVERIFY2(!waited, "the reader waited on what it opened");
+    QCOMPARE(state, expected);
+    if (state != ExportFile::ReadState::Study)
+        QCOMPARE(entries, std::size_t(0));
 }
 
 void TestExportFile::hardLinkedStudyKeepsItsNames()

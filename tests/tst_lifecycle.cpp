@@ -23,6 +23,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 // New, open, reopen, save, save as, recent studies and the command-line study,
 // driven through the main window's File menu with every box answered here.
 class TestLifecycle : public QObject
@@ -439,7 +443,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines" or "directory"
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo" or "too large"
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -450,6 +454,14 @@ private slots:
         QTest::newRow("command line, directory") << "command line" << "directory" << " could not be read";
         QTest::newRow("command line, other lines only")
             << "command line" << "other lines" << " holds no study line";
+        // Refused from the path's kind or size, before anything is read.
+        QTest::newRow("command line, FIFO") << "command line" << "fifo" << " could not be read";
+        QTest::newRow("recent study, FIFO") << "recent" << "fifo" << " could not be read";
+        QTest::newRow("ReOpen, now a FIFO") << "ReOpen" << "fifo" << " could not be read";
+        QTest::newRow("Open, FIFO") << "Open" << "fifo" << " could not be read";
+        QTest::newRow("Open, too large") << "Open" << "too large" << " is larger than 4 MiB and was not read";
+        QTest::newRow("command line, too large")
+            << "command line" << "too large" << " is larger than 4 MiB and was not read";
     }
 
     void openGivesNoStudy()
@@ -460,13 +472,26 @@ private slots:
         const QString path = road == "ReOpen" ? studyPath : tmp->path() + "/other.export";
         if (road == "ReOpen")
             openBeam();
-        if (road == "recent")
+        if (road == "recent") {
+            QVERIFY(QDir().mkpath(QFileInfo(recentFile()).path()));
             writeFile(recentFile(), native(path).toUtf8());
+        }
         QFile::remove(path);
-        if (content == "directory")
+        if (content == "directory") {
             QVERIFY(QDir().mkdir(path));
-        else
+        } else if (content == "fifo") {
+#ifdef Q_OS_UNIX
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#else
+            QSKIP("no FIFO by a file name here");
+#endif
+        } else if (content == "too large") {
+            // Sparse, and a study in its first line.
+            writeFile(path, "P memory_limit 2048\n");
+            QVERIFY(QFile(path).resize(qint64(ExportFile::maxFileSize) + 1));
+        } else {
             writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\n P version 15.4\nP mpi_nbnoeud 1\n"));
+        }
         const QStringList recentBefore = recent();
 
         if (road == "Open") {
