@@ -88,7 +88,7 @@ bool hasMemjeveuxLine(const std::string &content)
             end = content.size();
         const std::vector<std::string> lineWords = words(content.substr(start, end - start));
         start = end + 1;
-        if (lineWords.size() >= 2 && (lineWords[0][0] == 'A' || lineWords[0][0] == 'P') &&
+        if (lineWords.size() >= 2 && (lineWords[0] == "A" || lineWords[0] == "P") &&
             lineWords[1] == "memjeveux")
             return true;
     }

@@ -34,6 +34,17 @@ std::vector<std::string> splitWords(const std::string &line)
     return words;
 }
 
+std::string firstWord(const std::string &line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && isWhiteSpace(line[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < line.size() && !isWhiteSpace(line[end]))
+        ++end;
+    return line.substr(start, end - start);
+}
+
 std::string joinWords(const std::vector<std::string> &words, std::size_t first, std::size_t last)
 {
     std::string joined;
@@ -101,20 +112,13 @@ ExportFile::ExportFile(const std::string &path)
         // CR LF and LF line ends read alike on every platform.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
-            continue;
-        switch (line.front()) {
-        case 'A':
-        case 'P':
+        // The kind is the first word, as the solver reads it: indented
+        // entries count, and prose that merely begins with a kind letter does not.
+        const std::string kind = firstWord(line);
+        if (kind == "A" || kind == "P")
             parseParameterLine(line);
-            break;
-        case 'F':
-        case 'R':
+        else if (kind == "F" || kind == "R")
             parseFileLine(line);
-            break;
-        default:
-            break;
-        }
     }
     readState = files.empty() && parameters.empty() ? ReadState::NoStudyLine : ReadState::Study;
 }

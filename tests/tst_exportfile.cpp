@@ -152,6 +152,16 @@ void TestExportFile::lines_data()
     QTest::newRow("unknown type") << QByteArray("F foo data.txt D 38")
                                   << QByteArray("F libr data.txt D 38\n");
 
+    // The kind is the line's first word, after any white space.
+    QTest::newRow("indented file line")
+        << QByteArray("  F comm a.comm D 1") << QByteArray("F comm a.comm D 1\n");
+    QTest::newRow("tab before a parameter") << QByteArray("\tP version 15.4") << QByteArray("P version 15.4\n");
+    QTest::newRow("indented A, CR LF") << QByteArray(" \t A args -a\r\n") << QByteArray("A args -a\n");
+    QTest::newRow("prose beginning with F") << QByteArray("Fichier de test") << QByteArray();
+    QTest::newRow("indented prose") << QByteArray("   Parameters of the run") << QByteArray();
+    QTest::newRow("kind joined to the name") << QByteArray("Pversion 15.4") << QByteArray();
+    QTest::newRow("lower-case kind") << QByteArray("f comm a.comm D 1") << QByteArray();
+
     QTest::newRow("parameter without value") << QByteArray("P args") << QByteArray("A args \n");
     QTest::newRow("parameter without name") << QByteArray("P") << QByteArray();
     QTest::newRow("unknown parameter") << QByteArray("P mpi_nbnoeud 1") << QByteArray();
@@ -503,8 +513,10 @@ void TestExportFile::readState_data()
     QTest::newRow("byte-order mark only")
         << "file" << QByteArray("\xEF\xBB\xBF\r\n") << qint64(0) << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("ignored and unknown lines")
-        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n") << qint64(0)
+        << "file" << QByteArray("# notes\nFichier de test\nP mpi_nbnoeud 1\nP memjeveux lots\n") << qint64(0)
         << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("indented entry only")
+        << "file" << QByteArray("\t P version 15.4\n") << qint64(0) << ExportFile::ReadState::Study;
     QTest::newRow("no file") << "none" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("no path") << "no path" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("directory") << "directory" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;

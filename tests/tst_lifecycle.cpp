@@ -490,7 +490,7 @@ private slots:
             writeFile(path, "P memory_limit 2048\n");
             QVERIFY(QFile(path).resize(qint64(ExportFile::maxFileSize) + 1));
         } else {
-            writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\n P version 15.4\nP mpi_nbnoeud 1\n"));
+            writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\nFichier de test\nP mpi_nbnoeud 1\n"));
         }
         const QStringList recentBefore = recent();
 
