@@ -167,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         ExportFile study(inputPath().string());
         const bool read = !study.getFiles().empty() || !study.getParameters().empty();
-        require(study.getReadState() == (read ? ExportFile::ReadState::Study : ExportFile::ReadState::NoStudyLine),
+        const ExportFile::ReadState state = study.getReadState();
+        require(read ? state == ExportFile::ReadState::Study
+                     : state == ExportFile::ReadState::NoStudyLine || state == ExportFile::ReadState::TooManyLines,
                 "the read state does not follow the entries read");
         checkEntries(study);
         checkRoundTrip(study);

@@ -196,6 +196,10 @@ bool MainWindow::openStudy(const QString &path)
         showStatus(tr("Study ") + shownPath
                    + tr(" is larger than %1 MiB and was not read").arg(ExportFile::maxFileSize / (1024 * 1024)));
         return false;
+    case ExportFile::ReadState::TooManyLines:
+        showStatus(tr("Study ") + shownPath
+                   + tr(" has more than %1 parameter and file lines and was not read").arg(ExportFile::maxEntryLines));
+        return false;
     case ExportFile::ReadState::Study:
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
         break;

@@ -103,6 +103,7 @@ ExportFile::ExportFile(const std::string &path)
     }
     // Editors may start a UTF-8 file with a byte-order mark.
     std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t entryLines = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)
@@ -115,9 +116,17 @@ ExportFile::ExportFile(const std::string &path)
         // The kind is the first word, as the solver reads it: indented
         // entries count, and prose that merely begins with a kind letter does not.
         const std::string kind = firstWord(line);
-        if (kind == "A" || kind == "P")
+        const bool parameterLine = kind == "A" || kind == "P";
+        const bool fileLine = kind == "F" || kind == "R";
+        if ((parameterLine || fileLine) && ++entryLines > maxEntryLines) {
+            files.clear();
+            parameters.clear();
+            readState = ReadState::TooManyLines;
+            return;
+        }
+        if (parameterLine)
             parseParameterLine(line);
-        else if (kind == "F" || kind == "R")
+        else if (fileLine)
             parseFileLine(line);
     }
     readState = files.empty() && parameters.empty() ? ReadState::NoStudyLine : ReadState::Study;

@@ -17,6 +17,10 @@ public:
     // The largest export file that is read. Real ones hold a few hundred
     // bytes, a large study a few hundred lines.
     static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
+    // The most parameter and file lines a study is read with. A file line
+    // costs the window a row of widgets, some 50 kB and a millisecond, so that
+    // a few MiB of short lines would hold it for minutes.
+    static constexpr std::size_t maxEntryLines = 1000;
 
     // How reading the file at a path went. Whatever it says, the lists hold
     // every entry that could be read.
@@ -26,11 +30,12 @@ public:
         Missing,     // no file at the path, or an empty path
         Unreadable,  // the file is there but could not be opened or read, or it
                      // is no regular file (a directory, FIFO, device or socket)
-        TooLarge     // a regular file over maxFileSize, not read
+        TooLarge,    // a regular file over maxFileSize, not read
+        TooManyLines // more than maxEntryLines lines of parameters and files: no entry kept
     };
 
     // Reads the export file at a UTF-8 path; a missing, unreadable or too large
-    // file gives two empty lists. Nothing is opened that is no regular file.
+    // file, or one of too many lines, gives two empty lists. Nothing is opened that is no regular file.
     explicit ExportFile(const std::string &path);
 
     std::deque<std::shared_ptr<AsterFile>> &getFiles();

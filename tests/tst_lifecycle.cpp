@@ -443,7 +443,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo" or "too large"
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines"
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -462,6 +462,8 @@ private slots:
         QTest::newRow("Open, too large") << "Open" << "too large" << " is larger than 4 MiB and was not read";
         QTest::newRow("command line, too large")
             << "command line" << "too large" << " is larger than 4 MiB and was not read";
+        QTest::newRow("recent study, too many lines")
+            << "recent" << "too many lines" << " has more than 1000 parameter and file lines and was not read";
     }
 
     void openGivesNoStudy()
@@ -485,6 +487,8 @@ private slots:
 #else
             QSKIP("no FIFO by a file name here");
 #endif
+        } else if (content == "too many lines") {
+            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(1001));
         } else if (content == "too large") {
             // Sparse, and a study in its first line.
             writeFile(path, "P memory_limit 2048\n");
