@@ -200,6 +200,9 @@ bool MainWindow::openStudy(const QString &path)
         showStatus(tr("Study ") + shownPath
                    + tr(" has more than %1 parameter and file lines and was not read").arg(ExportFile::maxEntryLines));
         return false;
+    case ExportFile::ReadState::NulByte:
+        showStatus(tr("Study ") + shownPath + tr(" holds a NUL byte in a study line and was not read"));
+        return false;
     case ExportFile::ReadState::Study:
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
         break;

@@ -69,9 +69,12 @@ bool readsAsNumber(const std::string &word)
     return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
 }
 
-bool hasLineEnd(const std::string &text)
+// A line end would split an entry over two lines, the second read as
+// something else; a NUL byte ends a path where the system reads it, and no
+// text file holds one.
+bool hasForbiddenByte(const std::string &text)
 {
-    return text.find_first_of("\r\n") != std::string::npos;
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 } // namespace
@@ -124,6 +127,13 @@ ExportFile::ExportFile(const std::string &path)
             readState = ReadState::TooManyLines;
             return;
         }
+        // A saved study would carry it on, and the solver could not use it.
+        if ((parameterLine || fileLine) && line.find('\0') != std::string::npos) {
+            files.clear();
+            parameters.clear();
+            readState = ReadState::NulByte;
+            return;
+        }
         if (parameterLine)
             parseParameterLine(line);
         else if (fileLine)
@@ -149,14 +159,14 @@ ExportFile::ReadState ExportFile::getReadState() const
 
 bool ExportFile::write(const std::string &path) const
 {
-    // Nothing is quoted in an export file: a line end inside a text would
-    // split its entry over two lines, the second read as something else.
+    // Nothing is quoted in an export file, so a text that cannot stand in a
+    // line as it is keeps the whole study from being written.
     std::string content;
     for (const auto &parameter : parameters) {
         if (!parameter->isValid())
             continue;
         const std::string line = parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
-        if (hasLineEnd(line))
+        if (hasForbiddenByte(line))
             return false;
         content += line + lineEnd;
     }
@@ -165,7 +175,7 @@ bool ExportFile::write(const std::string &path) const
             continue;
         const std::string line = file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
                                  file->getFlags() + ' ' + std::to_string(file->getUnit());
-        if (hasLineEnd(line))
+        if (hasForbiddenByte(line))
             return false;
         content += line + lineEnd;
     }

@@ -22,20 +22,20 @@ public:
     // a few MiB of short lines would hold it for minutes.
     static constexpr std::size_t maxEntryLines = 1000;
 
-    // How reading the file at a path went. Whatever it says, the lists hold
-    // every entry that could be read.
+    // How reading the file at a path went. Only a Study gives entries.
     enum class ReadState {
-        Study,       // at least one study line gave an entry
-        NoStudyLine, // the file was read, and no line of it gave an entry
-        Missing,     // no file at the path, or an empty path
-        Unreadable,  // the file is there but could not be opened or read, or it
-                     // is no regular file (a directory, FIFO, device or socket)
-        TooLarge,    // a regular file over maxFileSize, not read
-        TooManyLines // more than maxEntryLines lines of parameters and files: no entry kept
+        Study,        // at least one study line gave an entry
+        NoStudyLine,  // the file was read, and no line of it gave an entry
+        Missing,      // no file at the path, or an empty path
+        Unreadable,   // the file is there but could not be opened or read, or it
+                      // is no regular file (a directory, FIFO, device or socket)
+        TooLarge,     // a regular file over maxFileSize, not read
+        TooManyLines, // more than maxEntryLines lines of parameters and files: no entry kept
+        NulByte       // a parameter or file line holds a NUL byte: no entry kept
     };
 
-    // Reads the export file at a UTF-8 path; a missing, unreadable or too large
-    // file, or one of too many lines, gives two empty lists. Nothing is opened that is no regular file.
+    // Reads the export file at a UTF-8 path; a file that gives no study (see
+    // ReadState) gives two empty lists. Nothing is opened that is no regular file.
     explicit ExportFile(const std::string &path);
 
     std::deque<std::shared_ptr<AsterFile>> &getFiles();
@@ -45,8 +45,9 @@ public:
 
     // Writes the export file at a UTF-8 path; true when the whole file was written.
     // A failed write leaves an existing file at the path as it was. An entry
-    // whose text holds a line end would write more lines than entries: such a
-    // study is not written at all.
+    // whose text holds a line end would write more lines than entries, and
+    // one that holds a NUL byte a name no system can open: such a study is
+    // not written at all.
     bool write(const std::string &path) const;
 
 private:

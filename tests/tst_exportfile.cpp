@@ -102,8 +102,8 @@ private slots:
     void writesThroughLink();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
-    void lineEndInEntryIsRefused_data();
-    void lineEndInEntryIsRefused();
+    void textThatCannotStandInALineIsRefused_data();
+    void textThatCannotStandInALineIsRefused();
     void readState_data();
     void readState();
     void hardLinkedStudyKeepsItsNames();
@@ -470,7 +470,7 @@ void TestExportFile::failedWriteKeepsOldFile()
     }
 }
 
-void TestExportFile::lineEndInEntryIsRefused_data()
+void TestExportFile::textThatCannotStandInALineIsRefused_data()
 {
     QTest::addColumn<QString>("value"); // of the version parameter
     QTest::addColumn<QString>("path");  // of the one file entry
@@ -479,9 +479,11 @@ void TestExportFile::lineEndInEntryIsRefused_data()
     QTest::newRow("CR in a value") << "15.4\r" << "a.comm";
     QTest::newRow("LF in a path") << "15.4" << "a.comm D 1\nP ncpus 64";
     QTest::newRow("CR LF in a path") << "15.4" << "first\r\nsecond.comm";
+    QTest::newRow("NUL in a value") << QString("15.4") + QChar(0) + "x" << "a.comm";
+    QTest::newRow("NUL in a path") << "15.4" << QString("a") + QChar(0) + "b.comm";
 }
 
-void TestExportFile::lineEndInEntryIsRefused()
+void TestExportFile::textThatCannotStandInALineIsRefused()
 {
     QFETCH(QString, value);
     QFETCH(QString, path);
@@ -517,6 +519,19 @@ void TestExportFile::readState_data()
         << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("indented entry only")
         << "file" << QByteArray("\t P version 15.4\n") << qint64(0) << ExportFile::ReadState::Study;
+    // No text file holds a NUL byte, and a study line that does cannot be written back.
+    QTest::newRow("NUL byte in a file name")
+        << "file" << QByteArray("P version 15.4\nF comm a\0b.comm D 1\n", 35) << qint64(0)
+        << ExportFile::ReadState::NulByte;
+    QTest::newRow("NUL byte in a parameter value")
+        << "file" << QByteArray("A args -a\0b\nF comm a.comm D 1\n", 30) << qint64(0)
+        << ExportFile::ReadState::NulByte;
+    // What a write cut short by a crash may leave: only other lines hold them.
+    QTest::newRow("NUL bytes after the last line")
+        << "file" << QByteArray("P version 15.4\n\0\0\0\0", 19) << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("UTF-16 study")
+        << "file" << QByteArray("\xFF\xFEP\0 \0v\0e\0r\0s\0i\0o\0n\0 \0" "1\0" "5\0\r\0\n\0", 30) << qint64(0)
+        << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("no file") << "none" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("no path") << "no path" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("directory") << "directory" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;

@@ -443,7 +443,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines"
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ..."
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -462,6 +462,10 @@ private slots:
         QTest::newRow("Open, too large") << "Open" << "too large" << " is larger than 4 MiB and was not read";
         QTest::newRow("command line, too large")
             << "command line" << "too large" << " is larger than 4 MiB and was not read";
+        QTest::newRow("command line, NUL byte in a file name")
+            << "command line" << "NUL in a name" << " holds a NUL byte in a study line and was not read";
+        QTest::newRow("Open, NUL byte in a parameter")
+            << "Open" << "NUL in a parameter" << " holds a NUL byte in a study line and was not read";
         QTest::newRow("recent study, too many lines")
             << "recent" << "too many lines" << " has more than 1000 parameter and file lines and was not read";
     }
@@ -487,6 +491,10 @@ private slots:
 #else
             QSKIP("no FIFO by a file name here");
 #endif
+        } else if (content == "NUL in a name") {
+            writeFile(path, QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42));
+        } else if (content == "NUL in a parameter") {
+            writeFile(path, QByteArray("P memory_limit 20\0" "48\nF comm beam.comm D 1\n", 42));
         } else if (content == "too many lines") {
             writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(1001));
         } else if (content == "too large") {
