@@ -525,6 +525,94 @@ private slots:
         QCOMPARE(recent(), recentBefore);
     }
 
+    // Save writes only over a file that gave the study in the window: over
+    // one that gave none it asks where to save, and the user may still choose it.
+    void saveOverFileThatGaveNoStudy_data()
+    {
+        QTest::addColumn<QString>("content"); // "UTF-16", "binary", "too large" or "NUL in a line"
+        QTest::addColumn<QString>("answer");  // "cancel", "elsewhere" or "replace"
+
+        QTest::newRow("UTF-16, cancelled") << "UTF-16" << "cancel";
+        QTest::newRow("UTF-16, saved elsewhere") << "UTF-16" << "elsewhere";
+        QTest::newRow("binary, replaced when asked") << "binary" << "replace";
+        QTest::newRow("too large, cancelled") << "too large" << "cancel";
+        QTest::newRow("NUL in a line, saved elsewhere") << "NUL in a line" << "elsewhere";
+    }
+
+    void saveOverFileThatGaveNoStudy()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, answer);
+        const QString path = tmp->path() + "/other.export";
+        QByteArray bytes;
+        if (content == "UTF-16") {
+            // As Notepad's "Unicode" writes it.
+            const QString text = "P memory_limit 2048\r\nF comm beam.comm D 1\r\n";
+            bytes = QByteArray("\xFF\xFE");
+            for (const QChar c : text)
+                bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        } else if (content == "binary") {
+            for (int i = 0; i < 3000; ++i)
+                bytes += char((i * 131 + 7) % 251);
+        } else if (content == "NUL in a line") {
+            bytes = QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42);
+        } else {
+            bytes = "P memory_limit 2048\n";
+        }
+        writeFile(path, bytes);
+        if (content == "too large") {
+            QVERIFY(QFile(path).resize(qint64(ExportFile::maxFileSize) + 1));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        window->openCommandLineStudy({"tarvik", path});
+        QCOMPARE(shownPath(), native(path));
+        table()->setFiles({std::make_shared<AsterFile>("comm", "a.comm", "D", 1)});
+
+        QString statusInDialog;
+        const auto choose = [this, &statusInDialog](const QString &chosen) {
+            return [this, &statusInDialog, chosen](QWidget *w) {
+                statusInDialog = status();
+                if (chosen.isEmpty())
+                    ModalAnswerer::reject()(w);
+                else
+                    ModalAnswerer::chooseFile(chosen)(w);
+            };
+        };
+        const QString elsewhere = tmp->path() + "/elsewhere.export";
+        if (answer == "cancel")
+            answerer->expect(choose(QString()));
+        else
+            answerer->expect(choose(answer == "replace" ? path : elsewhere));
+        if (answer == "replace")
+            answerer->expect(ModalAnswerer::click(QMessageBox::Yes)); // the dialog's own question
+        trigger("&Save");
+        QCOMPARE(statusInDialog, "Study " + native(path) + " was not read from its file, so Save asks where to write it");
+        QCOMPARE(answerer->seen().size(), answer == "replace" ? 2 : 1);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (answer == "replace") {
+            QCOMPARE(status(), "Study " + native(path) + " is saved");
+            QCOMPARE(ExportFile(native(path).toStdString()).getFiles().size(), size_t(1));
+            return;
+        }
+        QCOMPARE(file.readAll(), bytes);
+        if (answer == "cancel") {
+            QCOMPARE(status(), QString("No file selected"));
+            QCOMPARE(shownPath(), native(path));
+            return;
+        }
+        QCOMPARE(status(), "Study " + native(elsewhere) + " is saved");
+        // The study is now bound to a file it was written to: Save writes there at once.
+        table()->duplicateRow(0);
+        trigger("&Save");
+        QCOMPARE(answerer->seen().size(), 1);
+        QCOMPARE(status(), "Study " + native(elsewhere) + " is saved");
+        QCOMPARE(ExportFile(native(elsewhere).toStdString()).getFiles().size(), size_t(2));
+    }
+
     void failedSaveIsReported()
     {
         const QString dir = tmp->path() + "/gone";
