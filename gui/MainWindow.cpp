@@ -205,8 +205,10 @@ bool MainWindow::openStudy(const QString &path)
     case ExportFile::ReadState::NulByte:
         showStatus(tr("Study ") + shownPath + tr(" holds a NUL byte in a study line and was not read"));
         return false;
-    case ExportFile::ReadState::Study:
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
+        showStatus(tr("Study ") + shownPath + tr(" does not exist yet: Save creates it"));
+        break;
+    case ExportFile::ReadState::Study:
         break;
     }
     LastStudiesFile().addStudy(shownPath);

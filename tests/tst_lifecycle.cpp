@@ -712,13 +712,16 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expectedPath"); // relative to the temporary directory; empty: none
-        QTest::addColumn<QString>("expectedStatus");
+        QTest::addColumn<QString>("expectedStatus"); // %1: the study's shown path
         QTest::addColumn<int>("rows");
 
         QTest::newRow("no argument") << QStringList{"tarvik"} << "" << "" << 0;
         QTest::newRow("relative name") << QStringList{"tarvik", "beam.export"} << "beam.export" << "" << 2;
         QTest::newRow("absolute name") << QStringList{"tarvik", "%1/beam.export"} << "beam.export" << "" << 2;
-        QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export" << "" << 0;
+        QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export"
+                                      << "Study %1 does not exist yet: Save creates it" << 0;
+        QTest::newRow("missing file, relative name")
+            << QStringList{"tarvik", "new.export"} << "new.export" << "Study %1 does not exist yet: Save creates it" << 0;
         QTest::newRow("other ending") << QStringList{"tarvik", "notes.txt"} << ""
                                       << "Incorrect filename selected" << 0;
         QTest::newRow("upper-case ending") << QStringList{"tarvik", "upper.EXPORT"} << ""
@@ -745,7 +748,7 @@ private slots:
 
         const QString path = expectedPath.isEmpty() ? QString() : native(tmp->path() + "/" + expectedPath);
         QCOMPARE(shownPath(), path);
-        QCOMPARE(status(), expectedStatus);
+        QCOMPARE(status(), QString(expectedStatus).replace("%1", path));
         QCOMPARE(hasStatusBar(), !expectedStatus.isEmpty());
         QCOMPARE(table()->rowCount(), rows);
         QCOMPARE(recent(), path.isEmpty() ? QStringList() : QStringList{path});
