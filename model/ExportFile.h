@@ -18,9 +18,10 @@ public:
     // bytes, a large study a few hundred lines.
     static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
     // The most parameter and file lines a study is read with. A file line
-    // costs the window a row of widgets, some 50 kB and a millisecond, so that
-    // a few MiB of short lines would hold it for minutes.
-    static constexpr std::size_t maxEntryLines = 1000;
+    // costs the window a row of widgets, some 40 kB and up to a millisecond
+    // or more: past a few hundred rows opening takes seconds, and a few MiB
+    // of short lines would hold the window for minutes.
+    static constexpr std::size_t maxEntryLines = 500;
 
     // How reading the file at a path went. Only a Study gives entries.
     enum class ReadState {

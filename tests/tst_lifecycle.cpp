@@ -467,7 +467,7 @@ private slots:
         QTest::newRow("Open, NUL byte in a parameter")
             << "Open" << "NUL in a parameter" << " holds a NUL byte in a study line and was not read";
         QTest::newRow("recent study, too many lines")
-            << "recent" << "too many lines" << " has more than 1000 parameter and file lines and was not read";
+            << "recent" << "too many lines" << " has more than 500 parameter and file lines and was not read";
     }
 
     void openGivesNoStudy()
@@ -496,7 +496,7 @@ private slots:
         } else if (content == "NUL in a parameter") {
             writeFile(path, QByteArray("P memory_limit 20\0" "48\nF comm beam.comm D 1\n", 42));
         } else if (content == "too many lines") {
-            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(1001));
+            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(501));
         } else if (content == "too large") {
             // Sparse, and a study in its first line.
             writeFile(path, "P memory_limit 2048\n");
