@@ -1,5 +1,5 @@
 // Large export files through ExportFile: writing a study of many file lines
-// and reading it back. Throughput (MB/s, lines/s) and peak memory of each.
+// and reading it back, or refusing it past the reader's limits. Throughput (MB/s, lines/s) and peak memory of each.
 // The file is read right after it was written, so from the page cache: the
 // figures are the parser's and writer's, not the disk's.
 // Usage: bench_exportfile [--lines N,N,...] [--repeat N] [--dir DIR]
@@ -121,10 +121,12 @@ void runCase(const std::string &dir, int lines, int repeat)
 
     std::size_t readFiles = 0;
     std::size_t readParameters = 0;
+    ExportFile::ReadState state = ExportFile::ReadState::Study;
     const Timing read = measure(repeat, [&] {
         ExportFile exportFile(path);
         readFiles = exportFile.getFiles().size();
         readParameters = exportFile.getParameters().size();
+        state = exportFile.getReadState();
     });
 
     std::printf("\n%d file lines + %zu parameter lines: %.1f MB, %.0f bytes a line\n", lines,
@@ -133,9 +135,12 @@ void runCase(const std::string &dir, int lines, int repeat)
                 buildSeconds * 1e3, (built.rssKb - start.rssKb) / 1024.0,
                 (built.rssKb - start.rssKb) * 1024.0 / std::max(lines, 1));
     print("write", write, bytes, totalLines);
-    print("read", read, bytes, totalLines);
-    std::printf("  written: %s; read back %zu files, %zu parameters\n", written ? "yes" : "NO",
-                readFiles, readParameters);
+    print(state == ExportFile::ReadState::Study ? "read" : "refuse", read, bytes, totalLines);
+    const char *refused = state == ExportFile::ReadState::TooLarge       ? " (refused: too large)"
+                          : state == ExportFile::ReadState::TooManyLines ? " (refused: too many lines)"
+                                                                         : "";
+    std::printf("  written: %s; read back %zu files, %zu parameters%s\n", written ? "yes" : "NO",
+                readFiles, readParameters, refused);
     std::fflush(stdout);
     fs::remove(path);
 }
@@ -144,7 +149,9 @@ void runCase(const std::string &dir, int lines, int repeat)
 
 int main(int argc, char *argv[])
 {
-    std::vector<int> lines = {1000, 100000, 1000000};
+    // The largest study the reader takes (with its 8 parameter lines), then
+    // files it refuses for their lines, and for their size.
+    std::vector<int> lines = {100, int(ExportFile::maxEntryLines) - 8, 10000, 1000000};
     int repeat = 5;
     std::string base = fs::temp_directory_path().string();
     // Shared with the other benchmarks' options: unknown ones are ignored.

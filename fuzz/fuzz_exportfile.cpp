@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes read as an export file, and as a "memjeveux"
 // value. Besides crashes, hangs and sanitizer reports it traps when:
 // - the reader lets an error out that no "memjeveux" line explains;
-// - an entry read breaks the entries' invariants;
+// - an entry read breaks the entries' invariants, or holds a NUL byte;
 // - a study written and read back loses or changes entries;
 // - the read state of a readable file does not follow the entries read.
 
@@ -88,7 +88,7 @@ bool hasMemjeveuxLine(const std::string &content)
             end = content.size();
         const std::vector<std::string> lineWords = words(content.substr(start, end - start));
         start = end + 1;
-        if (lineWords.size() >= 2 && (lineWords[0][0] == 'A' || lineWords[0][0] == 'P') &&
+        if (lineWords.size() >= 2 && (lineWords[0] == "A" || lineWords[0] == "P") &&
             lineWords[1] == "memjeveux")
             return true;
     }
@@ -104,6 +104,7 @@ void checkEntries(ExportFile &study)
                     !name.empty(),
                 "a parameter name outside the table");
         require((parameter->getKind() == "A") == (name == "args"), "kind letter does not follow the name");
+        require(parameter->getValue().find('\0') == std::string::npos, "a NUL byte was read into a value");
     }
     for (const auto &file : study.getFiles()) {
         require(file != nullptr, "an empty file entry");
@@ -111,6 +112,7 @@ void checkEntries(ExportFile &study)
         require(std::find(fileTypeNames.begin(), fileTypeNames.end(), type) != fileTypeNames.end(),
                 "a file type outside the table");
         require((file->getKind() == "R") == (type == "base" || type == "repe"), "kind letter does not follow the type");
+        require(file->getName().find('\0') == std::string::npos, "a NUL byte was read into a file name");
         const std::string flags = file->getFlags();
         require(flags == std::string(file->isData() ? "D" : "") + (file->isResult() ? "R" : "") +
                              (file->isCompressed() ? "C" : ""),
@@ -167,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         ExportFile study(inputPath().string());
         const bool read = !study.getFiles().empty() || !study.getParameters().empty();
-        require(study.getReadState() == (read ? ExportFile::ReadState::Study : ExportFile::ReadState::NoStudyLine),
+        const ExportFile::ReadState state = study.getReadState();
+        require(read ? state == ExportFile::ReadState::Study
+                     : state == ExportFile::ReadState::NoStudyLine || state == ExportFile::ReadState::TooManyLines ||
+                           state == ExportFile::ReadState::NulByte,
                 "the read state does not follow the entries read");
         checkEntries(study);
         checkRoundTrip(study);

@@ -180,6 +180,8 @@ bool MainWindow::openStudy(const QString &path)
     exportFileLayout->setPath(path);
     const QString shownPath = exportFileLayout->getText();
     ExportFile exportFile(shownPath.toStdString());
+    const ExportFile::ReadState state = exportFile.getReadState();
+    unreadStudyFile = state != ExportFile::ReadState::Study && state != ExportFile::ReadState::Missing;
     filesLayout->filesTable->setFiles(exportFile.getFiles());
     filesLayout->setStudyDir(exportFileLayout->getDir());
     parametersLayout->setParameters(exportFile.getParameters());
@@ -187,15 +189,28 @@ bool MainWindow::openStudy(const QString &path)
         return true;
     // The window then holds an empty study under that path: say so, and keep
     // a file that gave nothing out of the recent studies.
-    switch (exportFile.getReadState()) {
+    switch (state) {
     case ExportFile::ReadState::Unreadable:
         showStatus(tr("Study ") + shownPath + tr(" could not be read"));
         return false;
     case ExportFile::ReadState::NoStudyLine:
         showStatus(tr("Study ") + shownPath + tr(" holds no study line"));
         return false;
-    case ExportFile::ReadState::Study:
+    case ExportFile::ReadState::TooLarge:
+        showStatus(tr("Study ") + shownPath
+                   + tr(" is larger than %1 MiB and was not read").arg(ExportFile::maxFileSize / (1024 * 1024)));
+        return false;
+    case ExportFile::ReadState::TooManyLines:
+        showStatus(tr("Study ") + shownPath
+                   + tr(" has more than %1 parameter and file lines and was not read").arg(ExportFile::maxEntryLines));
+        return false;
+    case ExportFile::ReadState::NulByte:
+        showStatus(tr("Study ") + shownPath + tr(" holds a NUL byte in a study line and was not read"));
+        return false;
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
+        showStatus(tr("Study ") + shownPath + tr(" does not exist yet: Save creates it"));
+        break;
+    case ExportFile::ReadState::Study:
         break;
     }
     LastStudiesFile().addStudy(shownPath);
@@ -277,6 +292,14 @@ void MainWindow::finishEditing()
 void MainWindow::handleSave()
 {
     finishEditing();
+    if (unreadStudyFile) {
+        // The window holds an empty study in place of what the file holds:
+        // only the user may choose to write over it.
+        showStatus(tr("Study ") + exportFileLayout->getText()
+                   + tr(" was not read from its file, so Save asks where to write it"));
+        handleSaveAs();
+        return;
+    }
     if (checkFileName(exportFileLayout->getPath(), false))
         saveStudy();
     else
@@ -289,6 +312,7 @@ void MainWindow::handleSaveAs()
     const QString path = selectExportFile(false);
     if (checkFileName(path, false)) {
         exportFileLayout->setPath(path);
+        unreadStudyFile = false; // chosen by the user, after the dialog asked before replacing a file
         // Relative file names and the file dialog of the files panel follow the study to its new place.
         filesLayout->setStudyDir(exportFileLayout->getDir());
         saveStudy();

@@ -79,4 +79,8 @@ private:
     FilesLayout *filesLayout = nullptr;
     ParametersLayout *parametersLayout = nullptr;
     RunLayout *runLayout = nullptr;
+    // The file at the export path gave no study when it was opened (it could
+    // not be read, or held no study line): Save does not write over it, but
+    // asks where to save, as Save as does.
+    bool unreadStudyFile = false;
 };

@@ -3,14 +3,11 @@
 #include "UnitText.h"
 #include "WhiteSpace.h"
 
+#include "ReadFile.h"
 #include "SafeFile.h"
 
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,6 +34,17 @@ std::vector<std::string> splitWords(const std::string &line)
     return words;
 }
 
+std::string firstWord(const std::string &line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && isWhiteSpace(line[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < line.size() && !isWhiteSpace(line[end]))
+        ++end;
+    return line.substr(start, end - start);
+}
+
 std::string joinWords(const std::vector<std::string> &words, std::size_t first, std::size_t last)
 {
     std::string joined;
@@ -61,9 +69,12 @@ bool readsAsNumber(const std::string &word)
     return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
 }
 
-bool hasLineEnd(const std::string &text)
+// A line end would split an entry over two lines, the second read as
+// something else; a NUL byte ends a path where the system reads it, and no
+// text file holds one.
+bool hasForbiddenByte(const std::string &text)
 {
-    return text.find_first_of("\r\n") != std::string::npos;
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 } // namespace
@@ -79,46 +90,56 @@ ExportFile::ExportFile(const std::string &path)
 {
     if (path.empty())
         return;
-    const fs::path file = fs::u8path(path);
-    // Binary mode, so that CR LF and LF read alike on every platform.
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (fs::status(file, error).type() != fs::file_type::not_found)
-            readState = ReadState::Unreadable;
+    std::string content;
+    switch (platform::readRegularFile(path, maxFileSize, content)) {
+    case platform::ReadResult::Read:
+        break;
+    case platform::ReadResult::Missing:
+        return;
+    case platform::ReadResult::TooLarge:
+        readState = ReadState::TooLarge;
+        return;
+    case platform::ReadResult::NotRegular:
+    case platform::ReadResult::Unreadable:
+        readState = ReadState::Unreadable;
         return;
     }
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        // Editors may start a UTF-8 file with a byte-order mark.
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);
-        first = false;
+    // Editors may start a UTF-8 file with a byte-order mark.
+    std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t entryLines = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(start, end - start);
+        start = end + 1;
+        // CR LF and LF line ends read alike on every platform.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
-            continue;
-        switch (line.front()) {
-        case 'A':
-        case 'P':
-            parseParameterLine(line);
-            break;
-        case 'F':
-        case 'R':
-            parseFileLine(line);
-            break;
-        default:
-            break;
+        // The kind is the first word, as the solver reads it: indented
+        // entries count, and prose that merely begins with a kind letter does not.
+        const std::string kind = firstWord(line);
+        const bool parameterLine = kind == "A" || kind == "P";
+        const bool fileLine = kind == "F" || kind == "R";
+        if ((parameterLine || fileLine) && ++entryLines > maxEntryLines) {
+            files.clear();
+            parameters.clear();
+            readState = ReadState::TooManyLines;
+            return;
         }
+        // A saved study would carry it on, and the solver could not use it.
+        if ((parameterLine || fileLine) && line.find('\0') != std::string::npos) {
+            files.clear();
+            parameters.clear();
+            readState = ReadState::NulByte;
+            return;
+        }
+        if (parameterLine)
+            parseParameterLine(line);
+        else if (fileLine)
+            parseFileLine(line);
     }
-    // A read error (such as a directory at the path) ends the lines early.
-    if (in.bad())
-        readState = ReadState::Unreadable;
-    else if (files.empty() && parameters.empty())
-        readState = ReadState::NoStudyLine;
-    else
-        readState = ReadState::Study;
+    readState = files.empty() && parameters.empty() ? ReadState::NoStudyLine : ReadState::Study;
 }
 
 std::deque<std::shared_ptr<AsterFile>> &ExportFile::getFiles()
@@ -138,14 +159,14 @@ ExportFile::ReadState ExportFile::getReadState() const
 
 bool ExportFile::write(const std::string &path) const
 {
-    // Nothing is quoted in an export file: a line end inside a text would
-    // split its entry over two lines, the second read as something else.
+    // Nothing is quoted in an export file, so a text that cannot stand in a
+    // line as it is keeps the whole study from being written.
     std::string content;
     for (const auto &parameter : parameters) {
         if (!parameter->isValid())
             continue;
         const std::string line = parameter->getKind() + ' ' + parameter->getName() + ' ' + parameter->getValue();
-        if (hasLineEnd(line))
+        if (hasForbiddenByte(line))
             return false;
         content += line + lineEnd;
     }
@@ -154,7 +175,7 @@ bool ExportFile::write(const std::string &path) const
             continue;
         const std::string line = file->getKind() + ' ' + file->getType() + ' ' + file->getName() + ' ' +
                                  file->getFlags() + ' ' + std::to_string(file->getUnit());
-        if (hasLineEnd(line))
+        if (hasForbiddenByte(line))
             return false;
         content += line + lineEnd;
     }

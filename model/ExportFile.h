@@ -3,6 +3,7 @@
 #include "AsterFile.h"
 #include "AsterParameter.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -13,16 +14,29 @@ class ExportFile
 public:
     ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files,
                const std::deque<std::shared_ptr<AsterParameter>> &parameters);
-    // How reading the file at a path went. Whatever it says, the lists hold
-    // every entry that could be read.
+    // The largest export file that is read. Real ones hold a few hundred
+    // bytes, a large study a few hundred lines.
+    static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
+    // The most parameter and file lines a study is read with. A file line
+    // costs the window a row of widgets, some 40 kB and up to a millisecond
+    // or more: past a few hundred rows opening takes seconds, and a few MiB
+    // of short lines would hold the window for minutes.
+    static constexpr std::size_t maxEntryLines = 500;
+
+    // How reading the file at a path went. Only a Study gives entries.
     enum class ReadState {
-        Study,       // at least one study line gave an entry
-        NoStudyLine, // the file was read, and no line of it gave an entry
-        Missing,     // no file at the path, or an empty path
-        Unreadable   // the file is there but could not be opened or read
+        Study,        // at least one study line gave an entry
+        NoStudyLine,  // the file was read, and no line of it gave an entry
+        Missing,      // no file at the path, or an empty path
+        Unreadable,   // the file is there but could not be opened or read, or it
+                      // is no regular file (a directory, FIFO, device or socket)
+        TooLarge,     // a regular file over maxFileSize, not read
+        TooManyLines, // more than maxEntryLines lines of parameters and files: no entry kept
+        NulByte       // a parameter or file line holds a NUL byte: no entry kept
     };
 
-    // Reads the export file at a UTF-8 path; a missing or unreadable file gives two empty lists.
+    // Reads the export file at a UTF-8 path; a file that gives no study (see
+    // ReadState) gives two empty lists. Nothing is opened that is no regular file.
     explicit ExportFile(const std::string &path);
 
     std::deque<std::shared_ptr<AsterFile>> &getFiles();
@@ -32,8 +46,9 @@ public:
 
     // Writes the export file at a UTF-8 path; true when the whole file was written.
     // A failed write leaves an existing file at the path as it was. An entry
-    // whose text holds a line end would write more lines than entries: such a
-    // study is not written at all.
+    // whose text holds a line end would write more lines than entries, and
+    // one that holds a NUL byte a name no system can open: such a study is
+    // not written at all.
     bool write(const std::string &path) const;
 
 private:

@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <climits>
+#include <future>
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -116,14 +119,16 @@ private slots:
     void roundTripsEveryWrittenShape();
     void studies_data();
     void studies();
+    void solverSuiteReadsAsBefore_data();
+    void solverSuiteReadsAsBefore();
     void missingFileReadsEmpty();
     void replacesExistingFile();
     void writesThroughLink_data();
     void writesThroughLink();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
-    void lineEndInEntryIsRefused_data();
-    void lineEndInEntryIsRefused();
+    void textThatCannotStandInALineIsRefused_data();
+    void textThatCannotStandInALineIsRefused();
     void readState_data();
     void readState();
     void hardLinkedStudyKeepsItsNames();
@@ -175,6 +180,16 @@ void TestExportFile::lines_data()
         << QByteArray("F repe results R 0") << QByteArray("R repe results R 0\n");
     QTest::newRow("unknown type") << QByteArray("F foo data.txt D 38")
                                   << QByteArray("F libr data.txt D 38\n");
+
+    // The kind is the line's first word, after any white space.
+    QTest::newRow("indented file line")
+        << QByteArray("  F comm a.comm D 1") << QByteArray("F comm a.comm D 1\n");
+    QTest::newRow("tab before a parameter") << QByteArray("\tP version 15.4") << QByteArray("P version 15.4\n");
+    QTest::newRow("indented A, CR LF") << QByteArray(" \t A args -a\r\n") << QByteArray("A args -a\n");
+    QTest::newRow("prose beginning with F") << QByteArray("Fichier de test") << QByteArray();
+    QTest::newRow("indented prose") << QByteArray("   Parameters of the run") << QByteArray();
+    QTest::newRow("kind joined to the name") << QByteArray("Pversion 15.4") << QByteArray();
+    QTest::newRow("lower-case kind") << QByteArray("f comm a.comm D 1") << QByteArray();
 
     QTest::newRow("parameter without value") << QByteArray("P args") << QByteArray("A args \n");
     QTest::newRow("parameter without name") << QByteArray("P") << QByteArray();
@@ -356,6 +371,30 @@ void TestExportFile::studies()
     QCOMPARE(writtenBack(input, dir.filePath("out.export")), native(written));
 }
 
+// Export files shaped as those of the solver's test suite, each beside what
+// the reader made of it (written back) before lines were told by their first
+// word: those files must read exactly as they did.
+void TestExportFile::solverSuiteReadsAsBefore_data()
+{
+    QTest::addColumn<QString>("input");
+
+    const QDir suite(QStringLiteral(TARVIK_FIXTURES_DIR "/solver-suite"));
+    const QStringList names = suite.entryList({"*.export"}, QDir::Files);
+    QVERIFY(names.size() >= 5);
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << suite.filePath(name);
+}
+
+void TestExportFile::solverSuiteReadsAsBefore()
+{
+    QFETCH(QString, input);
+
+    QTemporaryDir dir;
+    const QByteArray before = readBytes(input + ".written");
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(writtenBack(input, dir.filePath("out.export")), native(before));
+}
+
 void TestExportFile::missingFileReadsEmpty()
 {
     QTemporaryDir dir;
@@ -460,7 +499,7 @@ void TestExportFile::failedWriteKeepsOldFile()
     }
 }
 
-void TestExportFile::lineEndInEntryIsRefused_data()
+void TestExportFile::textThatCannotStandInALineIsRefused_data()
 {
     QTest::addColumn<QString>("value"); // of the version parameter
     QTest::addColumn<QString>("path");  // of the one file entry
@@ -469,9 +508,11 @@ void TestExportFile::lineEndInEntryIsRefused_data()
     QTest::newRow("CR in a value") << "15.4\r" << "a.comm";
     QTest::newRow("LF in a path") << "15.4" << "a.comm D 1\nP ncpus 64";
     QTest::newRow("CR LF in a path") << "15.4" << "first\r\nsecond.comm";
+    QTest::newRow("NUL in a value") << QString("15.4") + QChar(0) + "x" << "a.comm";
+    QTest::newRow("NUL in a path") << "15.4" << QString("a") + QChar(0) + "b.comm";
 }
 
-void TestExportFile::lineEndInEntryIsRefused()
+void TestExportFile::textThatCannotStandInALineIsRefused()
 {
     QFETCH(QString, value);
     QFETCH(QString, path);
@@ -488,37 +529,116 @@ void TestExportFile::lineEndInEntryIsRefused()
 
 void TestExportFile::readState_data()
 {
-    QTest::addColumn<QString>("setup"); // "file", "directory", "none" or "no path"
+    // "file", "directory", "none", "no path"; where the system has them, "fifo"
+    // and "device link" (to the device named as content); "sized": the content
+    // followed by zero bytes up to the size
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size");
     QTest::addColumn<ExportFile::ReadState>("expected");
 
-    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << ExportFile::ReadState::Study;
-    QTest::newRow("file line only") << "file" << QByteArray("F comm a.comm D 1") << ExportFile::ReadState::Study;
-    QTest::newRow("empty file") << "file" << QByteArray() << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("study") << "file" << QByteArray("P version 15.4\n") << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("file line only")
+        << "file" << QByteArray("F comm a.comm D 1") << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("empty file") << "file" << QByteArray() << qint64(0) << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("byte-order mark only")
-        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << ExportFile::ReadState::NoStudyLine;
+        << "file" << QByteArray("\xEF\xBB\xBF\r\n") << qint64(0) << ExportFile::ReadState::NoStudyLine;
     QTest::newRow("ignored and unknown lines")
-        << "file" << QByteArray("# notes\n  P version 15.4\nP mpi_nbnoeud 1\nP memjeveux lots\n")
+        << "file" << QByteArray("# notes\nFichier de test\nP mpi_nbnoeud 1\nP memjeveux lots\n") << qint64(0)
         << ExportFile::ReadState::NoStudyLine;
-    QTest::newRow("no file") << "none" << QByteArray() << ExportFile::ReadState::Missing;
-    QTest::newRow("no path") << "no path" << QByteArray() << ExportFile::ReadState::Missing;
-    QTest::newRow("directory") << "directory" << QByteArray() << ExportFile::ReadState::Unreadable;
+    QTest::newRow("indented entry only")
+        << "file" << QByteArray("\t P version 15.4\n") << qint64(0) << ExportFile::ReadState::Study;
+    // No text file holds a NUL byte, and a study line that does cannot be written back.
+    QTest::newRow("NUL byte in a file name")
+        << "file" << QByteArray("P version 15.4\nF comm a\0b.comm D 1\n", 35) << qint64(0)
+        << ExportFile::ReadState::NulByte;
+    QTest::newRow("NUL byte in a parameter value")
+        << "file" << QByteArray("A args -a\0b\nF comm a.comm D 1\n", 30) << qint64(0)
+        << ExportFile::ReadState::NulByte;
+    // What a write cut short by a crash may leave: only other lines hold them.
+    QTest::newRow("NUL bytes after the last line")
+        << "file" << QByteArray("P version 15.4\n\0\0\0\0", 19) << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("UTF-16 study")
+        << "file" << QByteArray("\xFF\xFEP\0 \0v\0e\0r\0s\0i\0o\0n\0 \0" "1\0" "5\0\r\0\n\0", 30) << qint64(0)
+        << ExportFile::ReadState::NoStudyLine;
+    QTest::newRow("no file") << "none" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
+    QTest::newRow("no path") << "no path" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
+    QTest::newRow("directory") << "directory" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("link to an endless device")
+        << "device link" << QByteArray("/dev/zero") << qint64(0) << ExportFile::ReadState::Unreadable;
+    QTest::newRow("link to an empty device")
+        << "device link" << QByteArray("/dev/null") << qint64(0) << ExportFile::ReadState::Unreadable;
+    const int lines = int(ExportFile::maxEntryLines);
+    QTest::newRow("as many entry lines as a study may have, and comments")
+        << "file"
+        << QByteArray("P version 15.4\n# a comment\n").repeated(lines / 2)
+               + QByteArray("F comm a.comm D 1\n\n").repeated(lines / 2)
+        << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("one file line too many")
+        << "file" << QByteArray("F comm a.comm D 1\n").repeated(lines + 1) << qint64(0)
+        << ExportFile::ReadState::TooManyLines;
+    // Unknown names are read too, to be dropped.
+    QTest::newRow("one parameter line too many")
+        << "file" << QByteArray("P version 15.4\n") + QByteArray("P mpi_nbnoeud 1\n").repeated(lines)
+        << qint64(0) << ExportFile::ReadState::TooManyLines;
+    const auto limit = qint64(ExportFile::maxFileSize);
+    QTest::newRow("a byte over the limit")
+        << "sized" << QByteArray() << limit + 1 << ExportFile::ReadState::TooLarge;
+    QTest::newRow("far over the limit")
+        << "sized" << QByteArray() << qint64(200) * 1024 * 1024 << ExportFile::ReadState::TooLarge;
+    QTest::newRow("a study of the limit's size")
+        << "sized" << QByteArray("P version 15.4\n") << limit << ExportFile::ReadState::Study;
 }
 
 void TestExportFile::readState()
 {
     QFETCH(QString, setup);
     QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
     QFETCH(ExportFile::ReadState, expected);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("study.export");
-    if (setup == "file")
+    if (setup == "file" || setup == "sized") {
         QVERIFY(writeBytes(path, content));
-    else if (setup == "directory")
+        // Sparse: no disk space is taken, but a reader sees every byte.
+        if (size > 0)
+            QVERIFY(QFile(path).resize(size));
+    } else if (setup == "directory") {
         QVERIFY(QDir(dir.path()).mkdir("study.export"));
-    const ExportFile read(setup == "no path" ? std::string() : utf8(path));
-    QCOMPARE(read.getReadState(), expected);
+    } else if (setup == "fifo" || setup == "device link") {
+#ifdef Q_OS_UNIX
+        const QByteArray path8 = QFile::encodeName(path);
+        if (setup == "fifo")
+            QCOMPARE(mkfifo(path8.constData(), 0644), 0);
+        else
+            QCOMPARE(symlink(content.constData(), path8.constData()), 0);
+#else
+        QSKIP("no FIFO or endless device by a file name here; the Windows checks try a pipe");
+#endif
+    }
+    const std::string name = setup == "no path" ? std::string() : utf8(path);
+    // On a thread of its own: a reader that waits on the FIFO is freed by a
+    // writer that comes and goes, and fails the test instead of hanging it.
+    auto reading = std::async(std::launch::async, [name] {
+        ExportFile read(name);
+        return std::make_pair(read.getReadState(), read.getFiles().size() + read.getParameters().size());
+    });
+    bool waited = false;
+    while (reading.wait_for(std::chrono::seconds(waited ? 1 : 60)) != std::future_status::ready) {
+        waited = true;
+#ifdef Q_OS_UNIX
+        const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+#endif
+    }
+    const auto [state, entries] = reading.get();
+    QVERIFY2(!waited, "the reader waited on what it opened");
+    QCOMPARE(state, expected);
+    if (state != ExportFile::ReadState::Study)
+        QCOMPARE(entries, std::size_t(0));
 }
 
 void TestExportFile::hardLinkedStudyKeepsItsNames()

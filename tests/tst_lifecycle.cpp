@@ -23,6 +23,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 // New, open, reopen, save, save as, recent studies and the command-line study,
 // driven through the main window's File menu with every box answered here.
 class TestLifecycle : public QObject
@@ -441,7 +445,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines" or "directory"
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ..."
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -452,6 +456,20 @@ private slots:
         QTest::newRow("command line, directory") << "command line" << "directory" << " could not be read";
         QTest::newRow("command line, other lines only")
             << "command line" << "other lines" << " holds no study line";
+        // Refused from the path's kind or size, before anything is read.
+        QTest::newRow("command line, FIFO") << "command line" << "fifo" << " could not be read";
+        QTest::newRow("recent study, FIFO") << "recent" << "fifo" << " could not be read";
+        QTest::newRow("ReOpen, now a FIFO") << "ReOpen" << "fifo" << " could not be read";
+        QTest::newRow("Open, FIFO") << "Open" << "fifo" << " could not be read";
+        QTest::newRow("Open, too large") << "Open" << "too large" << " is larger than 4 MiB and was not read";
+        QTest::newRow("command line, too large")
+            << "command line" << "too large" << " is larger than 4 MiB and was not read";
+        QTest::newRow("command line, NUL byte in a file name")
+            << "command line" << "NUL in a name" << " holds a NUL byte in a study line and was not read";
+        QTest::newRow("Open, NUL byte in a parameter")
+            << "Open" << "NUL in a parameter" << " holds a NUL byte in a study line and was not read";
+        QTest::newRow("recent study, too many lines")
+            << "recent" << "too many lines" << " has more than 500 parameter and file lines and was not read";
     }
 
     void openGivesNoStudy()
@@ -462,13 +480,32 @@ private slots:
         const QString path = road == "ReOpen" ? studyPath : tmp->path() + "/other.export";
         if (road == "ReOpen")
             openBeam();
-        if (road == "recent")
+        if (road == "recent") {
+            QVERIFY(QDir().mkpath(QFileInfo(recentFile()).path()));
             writeFile(recentFile(), native(path).toUtf8());
+        }
         QFile::remove(path);
-        if (content == "directory")
+        if (content == "directory") {
             QVERIFY(QDir().mkdir(path));
-        else
-            writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\n P version 15.4\nP mpi_nbnoeud 1\n"));
+        } else if (content == "fifo") {
+#ifdef Q_OS_UNIX
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#else
+            QSKIP("no FIFO by a file name here");
+#endif
+        } else if (content == "NUL in a name") {
+            writeFile(path, QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42));
+        } else if (content == "NUL in a parameter") {
+            writeFile(path, QByteArray("P memory_limit 20\0" "48\nF comm beam.comm D 1\n", 42));
+        } else if (content == "too many lines") {
+            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(501));
+        } else if (content == "too large") {
+            // Sparse, and a study in its first line.
+            writeFile(path, "P memory_limit 2048\n");
+            QVERIFY(QFile(path).resize(qint64(ExportFile::maxFileSize) + 1));
+        } else {
+            writeFile(path, content == "empty" ? QByteArray() : QByteArray("# notes\nFichier de test\nP mpi_nbnoeud 1\n"));
+        }
         const QStringList recentBefore = recent();
 
         if (road == "Open") {
@@ -488,6 +525,94 @@ private slots:
         QCOMPARE(table()->rowCount(), 0);
         QCOMPARE(parameter("memory_limit"), QString("1024"));
         QCOMPARE(recent(), recentBefore);
+    }
+
+    // Save writes only over a file that gave the study in the window: over
+    // one that gave none it asks where to save, and the user may still choose it.
+    void saveOverFileThatGaveNoStudy_data()
+    {
+        QTest::addColumn<QString>("content"); // "UTF-16", "binary", "too large" or "NUL in a line"
+        QTest::addColumn<QString>("answer");  // "cancel", "elsewhere" or "replace"
+
+        QTest::newRow("UTF-16, cancelled") << "UTF-16" << "cancel";
+        QTest::newRow("UTF-16, saved elsewhere") << "UTF-16" << "elsewhere";
+        QTest::newRow("binary, replaced when asked") << "binary" << "replace";
+        QTest::newRow("too large, cancelled") << "too large" << "cancel";
+        QTest::newRow("NUL in a line, saved elsewhere") << "NUL in a line" << "elsewhere";
+    }
+
+    void saveOverFileThatGaveNoStudy()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, answer);
+        const QString path = tmp->path() + "/other.export";
+        QByteArray bytes;
+        if (content == "UTF-16") {
+            // As Notepad's "Unicode" writes it.
+            const QString text = "P memory_limit 2048\r\nF comm beam.comm D 1\r\n";
+            bytes = QByteArray("\xFF\xFE");
+            for (const QChar c : text)
+                bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        } else if (content == "binary") {
+            for (int i = 0; i < 3000; ++i)
+                bytes += char((i * 131 + 7) % 251);
+        } else if (content == "NUL in a line") {
+            bytes = QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42);
+        } else {
+            bytes = "P memory_limit 2048\n";
+        }
+        writeFile(path, bytes);
+        if (content == "too large") {
+            QVERIFY(QFile(path).resize(qint64(ExportFile::maxFileSize) + 1));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        window->openCommandLineStudy({"tarvik", path});
+        QCOMPARE(shownPath(), native(path));
+        table()->setFiles({std::make_shared<AsterFile>("comm", "a.comm", "D", 1)});
+
+        QString statusInDialog;
+        const auto choose = [this, &statusInDialog](const QString &chosen) {
+            return [this, &statusInDialog, chosen](QWidget *w) {
+                statusInDialog = status();
+                if (chosen.isEmpty())
+                    ModalAnswerer::reject()(w);
+                else
+                    ModalAnswerer::chooseFile(chosen)(w);
+            };
+        };
+        const QString elsewhere = tmp->path() + "/elsewhere.export";
+        if (answer == "cancel")
+            answerer->expect(choose(QString()));
+        else
+            answerer->expect(choose(answer == "replace" ? path : elsewhere));
+        if (answer == "replace")
+            answerer->expect(ModalAnswerer::click(QMessageBox::Yes)); // the dialog's own question
+        trigger("&Save");
+        QCOMPARE(statusInDialog, "Study " + native(path) + " was not read from its file, so Save asks where to write it");
+        QCOMPARE(answerer->seen().size(), answer == "replace" ? 2 : 1);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (answer == "replace") {
+            QCOMPARE(status(), "Study " + native(path) + " is saved");
+            QCOMPARE(ExportFile(native(path).toStdString()).getFiles().size(), size_t(1));
+            return;
+        }
+        QCOMPARE(file.readAll(), bytes);
+        if (answer == "cancel") {
+            QCOMPARE(status(), QString("No file selected"));
+            QCOMPARE(shownPath(), native(path));
+            return;
+        }
+        QCOMPARE(status(), "Study " + native(elsewhere) + " is saved");
+        // The study is now bound to a file it was written to: Save writes there at once.
+        table()->duplicateRow(0);
+        trigger("&Save");
+        QCOMPARE(answerer->seen().size(), 1);
+        QCOMPARE(status(), "Study " + native(elsewhere) + " is saved");
+        QCOMPARE(ExportFile(native(elsewhere).toStdString()).getFiles().size(), size_t(2));
     }
 
     void failedSaveIsReported()
@@ -605,13 +730,16 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expectedPath"); // relative to the temporary directory; empty: none
-        QTest::addColumn<QString>("expectedStatus");
+        QTest::addColumn<QString>("expectedStatus"); // %1: the study's shown path
         QTest::addColumn<int>("rows");
 
         QTest::newRow("no argument") << QStringList{"tarvik"} << "" << "" << 0;
         QTest::newRow("relative name") << QStringList{"tarvik", "beam.export"} << "beam.export" << "" << 2;
         QTest::newRow("absolute name") << QStringList{"tarvik", "%1/beam.export"} << "beam.export" << "" << 2;
-        QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export" << "" << 0;
+        QTest::newRow("missing file") << QStringList{"tarvik", "%1/none.export"} << "none.export"
+                                      << "Study %1 does not exist yet: Save creates it" << 0;
+        QTest::newRow("missing file, relative name")
+            << QStringList{"tarvik", "new.export"} << "new.export" << "Study %1 does not exist yet: Save creates it" << 0;
         QTest::newRow("other ending") << QStringList{"tarvik", "notes.txt"} << ""
                                       << "Incorrect filename selected" << 0;
         QTest::newRow("upper-case ending") << QStringList{"tarvik", "upper.EXPORT"} << ""
@@ -638,7 +766,7 @@ private slots:
 
         const QString path = expectedPath.isEmpty() ? QString() : native(tmp->path() + "/" + expectedPath);
         QCOMPARE(shownPath(), path);
-        QCOMPARE(status(), expectedStatus);
+        QCOMPARE(status(), QString(expectedStatus).replace("%1", path));
         QCOMPARE(hasStatusBar(), !expectedStatus.isEmpty());
         QCOMPARE(table()->rowCount(), rows);
         QCOMPARE(recent(), path.isEmpty() ? QStringList() : QStringList{path});

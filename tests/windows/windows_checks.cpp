@@ -243,6 +243,44 @@ void exportFileWrittenAndRead(const std::wstring &directory)
     }
 }
 
+// What is no study file is refused from its kind or size, and at once: a
+// directory, a pipe that no one writes to, a device, a file over the limit.
+void exportFileRefusedKinds(const std::wstring &directory)
+{
+    currentCase = "reading a directory named as a study";
+    const std::wstring folder = directory + L"\\folder.export";
+    makeDirectory(folder);
+    CHECK(ExportFile(utf8(folder)).getReadState() == ExportFile::ReadState::Unreadable);
+
+    currentCase = "reading a pipe named as a study";
+    const std::wstring pipeName = L"\\\\.\\pipe\\tarvik-" + std::to_wstring(GetCurrentProcessId()) + L".export";
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 2, 4096, 4096,
+                                   0, nullptr);
+    CHECK(pipe != INVALID_HANDLE_VALUE);
+    ExportFile fromPipe(utf8(pipeName));
+    CHECK(fromPipe.getReadState() != ExportFile::ReadState::Study);
+    CHECK(fromPipe.getReadState() != ExportFile::ReadState::NoStudyLine);
+    CloseHandle(pipe);
+
+    currentCase = "reading a device named as a study";
+    CHECK(ExportFile("\\\\.\\NUL").getReadState() == ExportFile::ReadState::Unreadable);
+
+    const std::wstring large = directory + L"\\large.export";
+    for (const std::uint64_t size : {std::uint64_t(ExportFile::maxFileSize), std::uint64_t(ExportFile::maxFileSize) + 1}) {
+        currentCase = "reading a study of " + std::to_string(size) + " bytes";
+        writeBytes(large, "P version 15.4\r\n");
+        HANDLE file = CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(size);
+        CHECK(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+        ExportFile study(utf8(large));
+        const bool over = size > ExportFile::maxFileSize;
+        CHECK(study.getReadState() == (over ? ExportFile::ReadState::TooLarge : ExportFile::ReadState::Study));
+        CHECK_EQ(study.getParameters().size(), std::size_t(over ? 0 : 1));
+    }
+}
+
 void exportFileUnicodePath(const std::wstring &directory)
 {
     currentCase = "export file at a path outside the ANSI code page";
@@ -1118,6 +1156,7 @@ int main()
 
     exportFileWrittenAndRead(directory);
     exportFileUnicodePath(directory);
+    exportFileRefusedKinds(directory);
     savingHardLinkedStudy(directory);
     savingLongNames(directory);
     savingHeldStudy(directory);
