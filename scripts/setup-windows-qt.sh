@@ -87,7 +87,7 @@ uris=$(apt-get source --print-uris "$wanted" 2>/dev/null) || {
 version=$(printf '%s\n' "$uris" | awk -v p="${package}_" '$2 ~ /\.dsc$/ && index($2, p) == 1 { print substr($2, length(p) + 1, length($2) - length(p) - 4) }' | head -n 1)
 [ -n "$version" ] || { say "apt names no .dsc file for $package"; exit 1; }
 [ "$version" = "${native_version#*:}" ] ||
-    say "NOTE: building Qt $version for Windows, not the native Qt's $native_version, whose source apt cannot fetch; their fixes may differ"
+    say "NOTE: the Windows Qt is $version, not the native Qt's $native_version, whose source apt cannot fetch; their fixes may differ"
 
 # The downloaded source stays in the cache: later runs read its patches
 # without fetching it again.
@@ -158,8 +158,8 @@ exec 9>"$cache/$name.lock"
 flock 9
 if [ -f "$prefix/.complete" ]; then
     say "reusing $prefix (Qt $version, built $(cat "$prefix/.complete"))"
-    say "its security fixes: $(grep '^CVE-' "$prefix/patches-applied" | tr '\n' ' ')"
-    say "its upstream fixes: $(grep -v '^CVE-' "$prefix/patches-applied" | tr '\n' ' ')"
+    say "its security fixes: $(grep '^CVE-' "$prefix/patches-applied" | paste -sd ' ')"
+    say "its upstream fixes: $(grep -v '^CVE-' "$prefix/patches-applied" | paste -sd ' ')"
     echo "$prefix"
     exit 0
 fi
