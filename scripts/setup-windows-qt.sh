@@ -26,7 +26,7 @@ elapsed() { local s=$((SECONDS - $1)); printf '%d min %02d s' $((s / 60)) $((s %
 
 # What building needs: the posix-thread cross compilers (qtbase uses
 # std::mutex, which the win32-thread ones lack), perl for configure, dpkg-dev
-# for unpacking the source package.
+# for unpacking the source package, patch for its fixes.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev g++ make perl python3 dpkg-dev xz-utils patch)
 TARVIK_SETUP_EXTRA="${packages[*]}" bash "$root/scripts/setup.sh" >&2
