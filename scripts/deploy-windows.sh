@@ -17,6 +17,9 @@ qt=$(sed -n 's/^TARVIK_WINDOWS_QT:[A-Z]*=//p' "$build/CMakeCache.txt")
 rm -rf "$destination"
 mkdir -p "$destination/platforms" "$destination/styles"
 cp "$build/gui/tarvik.exe" "$destination/"
+# mingw's runtime DLLs come from the Qt entry, which is built anew for another
+# compiler; test-windows-qt.sh builds the program against the entry of the
+# compiler in use, so they match both.
 for dll in Qt5Core.dll Qt5Gui.dll Qt5Widgets.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp "$qt/bin/$dll" "$destination/"
 done
