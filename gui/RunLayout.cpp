@@ -174,10 +174,10 @@ void RunLayout::handleAbort()
 {
     if (!askAbort())
         return;
-    const QStringList pids = getProcessTreePids(true);
-    if (pids.isEmpty())
+    const platform::ProcessList processes = getProcessTreePids(true);
+    if (processes.empty())
         return;
-    killProcesses(pids);
+    killProcesses(processes);
     abortButton->setEnabled(false);
 }
 
@@ -219,24 +219,23 @@ void RunLayout::handleFinished()
 
 QStringList RunLayout::getChildPids(const QString &pid) const
 {
-    return pidTexts(platform::childPids(pidNumber(pid)));
+    return getChildrenPids({pid});
 }
 
 QStringList RunLayout::getChildrenPids(const QStringList &pids) const
 {
-    QStringList children;
+    platform::PidList parents;
     for (const QString &pid : pids)
-        children << getChildPids(pid);
-    return children;
+        parents.push_back(pidNumber(pid));
+    return pidTexts(platform::childPids(parents));
 }
 
-QStringList RunLayout::getProcessTreePids(bool abort) const
+platform::ProcessList RunLayout::getProcessTreePids(bool abort) const
 {
     if (!process)
         return {};
     const auto root = static_cast<std::uint32_t>(process->processId());
-    return pidTexts(
-        platform::processTreePids(root, abort, pythonName.toStdString(), teeName.toStdString()));
+    return platform::processTreeSelection(root, abort, pythonName.toStdString(), teeName.toStdString());
 }
 
 QString RunLayout::getProcessName(const QString &pid)
@@ -244,8 +243,8 @@ QString RunLayout::getProcessName(const QString &pid)
     return QString::fromLocal8Bit(platform::processBaseName(pidNumber(pid)).c_str());
 }
 
-void RunLayout::killProcesses(const QStringList &pids)
+void RunLayout::killProcesses(const platform::ProcessList &processes)
 {
-    for (const QString &pid : pids)
-        platform::terminateProcess(pidNumber(pid));
+    for (const platform::ProcessEntry &entry : processes)
+        platform::terminateProcess(entry);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -36,13 +38,16 @@ public:
     bool askAbort();
 
     // The run's process tree, level by level from the started process, and its
-    // termination. The Kill selection (abort false) stops each process as it is
-    // found where the system can: it is meant to be ended.
+    // termination. A selection lists the processes in termination order, each
+    // with the creation time that its termination checks, so that a pid taken
+    // over by another program since is left alone. The Kill selection (abort
+    // false) stops each process as it is found where the system can: it is
+    // meant to be ended.
     QStringList getChildPids(const QString &pid) const;
     QStringList getChildrenPids(const QStringList &pids) const;
-    QStringList getProcessTreePids(bool abort) const;
+    platform::ProcessList getProcessTreePids(bool abort) const;
     static QString getProcessName(const QString &pid);
-    static void killProcesses(const QStringList &pids);
+    static void killProcesses(const platform::ProcessList &processes);
 
     QPushButton *runButton = nullptr;
     QPushButton *abortButton = nullptr;

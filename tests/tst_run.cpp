@@ -251,8 +251,8 @@ void TestRun::idlePanelAndToolTips()
     QCOMPARE(run->killButton->toolTip(),
              QString("Force to kill all processes (to be used if 'Abort' hangs),\nC:\\Code_Aster\\14.6\\bin\\"
                      "run_aster.bat will not clean temporary scratch files"));
-    QVERIFY(run->getProcessTreePids(true).isEmpty());
-    QVERIFY(run->getProcessTreePids(false).isEmpty());
+    QVERIFY(run->getProcessTreePids(true).empty());
+    QVERIFY(run->getProcessTreePids(false).empty());
 }
 
 void TestRun::runGetsOneArgumentInProgramDirectoryAndCleansUp()
@@ -434,7 +434,9 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     QStringList expected;
     for (const char *label : {"C", "D", "E", "A", "B", "R"})
         expected << QString::number(pids.value(label));
-    QStringList tree = run->getProcessTreePids(false);
+    QStringList tree;
+    for (const platform::ProcessEntry &entry : run->getProcessTreePids(false))
+        tree << QString::number(entry.pid);
 #ifdef Q_OS_WIN
     // Windows may give the command interpreter a console host: one more
     // child, on the level of A and B.
@@ -446,7 +448,7 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     }
 #endif
     QCOMPARE(tree, expected);
-    QVERIFY(run->getProcessTreePids(true).isEmpty());
+    QVERIFY(run->getProcessTreePids(true).empty());
 
     answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
     QTest::mouseClick(run->killButton, Qt::LeftButton);
