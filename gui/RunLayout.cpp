@@ -110,6 +110,9 @@ void RunLayout::start(const QString &path)
     // Standard error is never shown; left to the process object it would pile
     // up in memory for the whole run.
     process->setStandardErrorFile(QProcess::nullDevice());
+    // Nothing is ever written to the run: a script that reads its input
+    // ("pause", "set /p") gets end of file rather than waiting for ever.
+    process->setStandardInputFile(QProcess::nullDevice());
     exportPath = path;
 
     // The run script is a batch file: cmd.exe reads its command line again, so

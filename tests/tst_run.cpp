@@ -83,6 +83,7 @@ private slots:
     void runEndingWhileAbortBoxIsOpen();
     void whatTheScriptLeavesEndsWithIt();
     void killRunEndsTreeAndRemovesFile();
+    void runThatReadsItsInputGetsEndOfFile();
 
     void runRequestNeedsSavedStudy();
     void runRequestWritesTemporaryStudyBesideIt();
@@ -438,10 +439,11 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     for (const platform::ProcessEntry &entry : run->getProcessTreePids(false))
         tree << QString::number(entry.pid);
 #ifdef Q_OS_WIN
-    // Windows may give the command interpreter a console host: one more
-    // child, on the level of A and B.
+    // Windows may give the command interpreter a console host, and the
+    // helper that waits for the script is one more child: on the level of A and B.
     for (const QString &pid : QStringList(tree)) {
-        if (RunLayout::getProcessName(pid) == "conhost.exe") {
+        const QString name = RunLayout::getProcessName(pid);
+        if (name == "conhost.exe" || name == "solver_helper.exe") {
             QVERIFY(tree.indexOf(pid) > 2 && tree.indexOf(pid) < tree.size() - 1);
             tree.removeOne(pid);
         }
@@ -577,6 +579,17 @@ void TestRun::killRunEndsTreeAndRemovesFile()
     QVERIFY(!QFile::exists(runExport));
     for (qint64 pid : solver->pids())
         QTRY_VERIFY(!TestSolver::isAlive(pid));
+}
+
+void TestRun::runThatReadsItsInputGetsEndOfFile()
+{
+    makePanel();
+    // Nothing ever answers a run: what reads its input must not wait for ever.
+    QVERIFY(startRun({S::print("before\n"), S::readInput(), S::exitWith(0)}));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QVERIFY(output().startsWith("before\n"));
+    QVERIFY2(output().endsWith("read returned\n"), qPrintable(output()));
 }
 
 // ---------------------------------------------------------------------------

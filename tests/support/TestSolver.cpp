@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -115,6 +116,7 @@ TestSolver::TestSolver(const QString &versionDir) : dir(QDir::cleanPath(versionD
         "wait\n").arg(shellQuoted(bin), shellQuoted(pidFile()));
     for (const char *name : {"python.exe", "worker.exe"})
         writeScript(bin + QStringLiteral("/nest/") + QLatin1String(name), parentScript.toUtf8());
+    mkfifo(QFile::encodeName(bin + QStringLiteral("/forever")).constData(), 0600);
 #endif
     setScript({});
 }
@@ -235,7 +237,12 @@ QString TestSolver::waitForFile(const QString &name)
 
 QString TestSolver::waitForever()
 {
-    return QStringLiteral("set /p line=");
+    return helperCall(QStringLiteral("sleep 180000 <nul"));
+}
+
+QString TestSolver::readInput()
+{
+    return QStringLiteral("set /p line=\r\necho read returned");
 }
 
 QString TestSolver::touch(const QString &name)
@@ -439,7 +446,13 @@ QString TestSolver::waitForFile(const QString &name)
 
 QString TestSolver::waitForever()
 {
-    return QStringLiteral("read line");
+    // A FIFO opened for reading and writing: never at end of file, never written.
+    return QStringLiteral("read line <> \"$BIN/forever\"");
+}
+
+QString TestSolver::readInput()
+{
+    return QStringLiteral("read line\necho read returned");
 }
 
 QString TestSolver::touch(const QString &name)

@@ -55,7 +55,12 @@ public:
     static QString repeat(int count, const QStringList &steps);
     static QString recordScript(const QString &label); // the pid of the script's own process
     static QString waitForFile(const QString &name);
-    static QString waitForever(); // reads standard input, which the run panel keeps open
+    // Waits until it is ended, reading nothing from standard input, which the
+    // run panel closes. Here the script itself waits; on Windows a helper
+    // process does, one more process of the run's tree.
+    static QString waitForever();
+    // Reads one line of standard input, then prints "read returned".
+    static QString readInput();
     static QString touch(const QString &name);
     static QString exitWith(int code);
     // The name under which the script's own process runs.
