@@ -1,5 +1,6 @@
 #include "RunLayout.h"
 
+#include "MainWindow.h"
 #include "MessageTextEdit.h"
 
 #include "CmdLine.h"
@@ -166,6 +167,13 @@ void RunLayout::killEverything()
         process->killContained();
 }
 
+void RunLayout::showStatus(const QString &text)
+{
+    QWidget *holder = parentWidget();
+    if (auto *window = qobject_cast<MainWindow *>(holder ? holder->window() : nullptr))
+        window->showStatus(text);
+}
+
 bool RunLayout::askAbort()
 {
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Kill all python aster processes ?"),
@@ -178,8 +186,10 @@ void RunLayout::handleAbort()
     if (!askAbort())
         return;
     const platform::ProcessList processes = getProcessTreePids(true);
-    if (processes.empty())
+    if (processes.empty()) {
+        showStatus(QStringLiteral("No ") + pythonName + QStringLiteral(" process to abort was found"));
         return;
+    }
     killProcesses(processes);
     abortButton->setEnabled(false);
 }

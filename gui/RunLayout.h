@@ -64,6 +64,8 @@ private:
     void updateToolTips();
     // The Kill selection's terminations, then whatever of the run is left.
     void killEverything();
+    // In the status bar of the window that holds the panel, if any.
+    void showStatus(const QString &text);
 
     QString runScript;
     QString pythonName;

@@ -93,6 +93,8 @@ private slots:
     void runThatCannotStartSaysSo();
     void closingWindowDuringRun_data();
     void closingWindowDuringRun();
+    void abortFindingNothingSaysSo_data();
+    void abortFindingNothingSaysSo();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
@@ -790,6 +792,37 @@ void TestRun::closingWindowDuringRun()
             QVERIFY(TestSolver::isAlive(pid));
         QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
     }
+}
+
+void TestRun::abortFindingNothingSaysSo_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Names>("names");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("tee.exe without python.exe")
+        << QStringList{S::spawn("T1", "tee.exe"), S::waitForever()} << Names{{"T1", "tee.exe"}}
+        << "No python.exe process to abort was found";
+    QTest::newRow("python.exe beside tee.exe")
+        << QStringList{S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()}
+        << Names{{"P1", "python.exe"}, {"T1", "tee.exe"}} << "status before";
+}
+
+void TestRun::abortFindingNothingSaysSo()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(Names, names);
+    QFETCH(QString, status);
+    makeWindow();
+    QVERIFY(startRun(steps, names));
+    window->showStatus("status before");
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(window->statusBar()->currentMessage(), status);
+    // Abort stays enabled only when it ended nothing.
+    checkRunning(status != "status before");
 }
 
 TARVIK_TEST_MAIN(TestRun)
