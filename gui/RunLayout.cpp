@@ -21,6 +21,9 @@ namespace {
 
 // How long closing the window waits for a killed run to end.
 constexpr int killRunWaitMs = 5000;
+// How long a run's end waits for the rest of its processes to end, which on
+// Windows keep the files they hold open from being removed.
+constexpr int runEndWaitMs = 1000;
 
 // Pids travel as decimal text; a text that is no number reads as 0.
 std::uint32_t pidNumber(const QString &pid)
@@ -71,10 +74,9 @@ RunLayout::RunLayout(QWidget *parent)
 
 RunLayout::~RunLayout()
 {
-    // The process object goes with the panel and takes the whole run with it;
-    // its temporary export file goes too.
-    if (process)
-        QFile::remove(exportPath);
+    // A run still going ends with the panel, and then its temporary export
+    // file goes: a process of the run could still hold it open before.
+    killRun();
 }
 
 bool RunLayout::isRunning() const
@@ -217,6 +219,9 @@ void RunLayout::handleFinished()
         // A run is over when its script is: what the script left running goes
         // with it, rather than run on where no button reaches it.
         process->killContained();
+        // A process still ending keeps the temporary export file open, and on
+        // Windows an open file cannot be removed.
+        process->waitForContainedEnd(runEndWaitMs);
         // We are inside the process's own finished(): delete it later.
         process->deleteLater();
         process = nullptr;

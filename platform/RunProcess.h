@@ -24,6 +24,8 @@ public:
     void enterContainment();
     // Ends every process of the run that is still going.
     void killContained() { containment.terminate(); }
+    // After killContained(): waits, at most timeoutMs, until what it ended is gone.
+    void waitForContainedEnd(int timeoutMs) { containment.waitForEnd(timeoutMs); }
 
 protected:
     // Unix only: the child leads its own process group before exec.

@@ -95,6 +95,8 @@ private slots:
     void closingWindowDuringRun();
     void abortFindingNothingSaysSo_data();
     void abortFindingNothingSaysSo();
+    void temporaryExportFileGoesThoughHeld_data();
+    void temporaryExportFileGoesThoughHeld();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
@@ -823,6 +825,48 @@ void TestRun::abortFindingNothingSaysSo()
     QCOMPARE(window->statusBar()->currentMessage(), status);
     // Abort stays enabled only when it ended nothing.
     checkRunning(status != "status before");
+}
+
+void TestRun::temporaryExportFileGoesThoughHeld_data()
+{
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("Kill") << "Kill";
+    QTest::newRow("closing the window") << "close";
+    QTest::newRow("the script's own end") << "end";
+    QTest::newRow("the panel destroyed") << "destroyed";
+}
+
+void TestRun::temporaryExportFileGoesThoughHeld()
+{
+    QFETCH(QString, ending);
+    makeWindow();
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    // A process of the run holds the temporary export file open until the run's end ends it.
+    solver->setScript({S::holdExportFile("H", "python.exe"), S::waitForFile("go")});
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    checkRunning();
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"H", "python.exe"}}), 2 * runTimeout);
+    QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+
+    if (ending == "Kill") {
+        QVERIFY(killAndWait());
+    } else if (ending == "close") {
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        QVERIFY(window->close());
+    } else if (ending == "end") {
+        QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    } else {
+        // As when the program goes without the window's questions.
+        window.reset();
+        run = nullptr;
+    }
+    if (run)
+        checkIdle();
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+    checkNothingLeft();
 }
 
 TARVIK_TEST_MAIN(TestRun)

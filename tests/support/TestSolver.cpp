@@ -208,6 +208,13 @@ QString TestSolver::detach(const QString &label, const QString &name)
     return helperCall(QStringLiteral("detach \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
 }
 
+QString TestSolver::holdExportFile(const QString &label, const QString &name)
+{
+    // %1 is the batch file's first argument, quoted, here.
+    return helperCall(QStringLiteral("holdfile \"%PIDS%\" ") + label + QLatin1Char(' ') + copyPath(name)
+                      + QStringLiteral(" %1 <nul"));
+}
+
 QString TestSolver::orphan(const QString &label, const QString &name)
 {
     return helperCall(QStringLiteral("orphan \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
@@ -359,6 +366,7 @@ void TestSolver::setScript(const QStringList &steps)
         "spawn() { \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
         "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n"
         "detach() { setsid \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
+        "holdfile() { \"$BIN/$2\" 120 < \"$3\" & echo \"$1 $!\" >> \"$PIDS\"; }\n"
         "orphan() { ( \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\" ); }\n"
         "runfor() { \"$BIN/$2\" \"$3\" & echo \"$1 $!\" >> \"$PIDS\"; wait $!; }\n")
         .arg(shellQuoted(bin), shellQuoted(pidFile()));
@@ -415,6 +423,11 @@ QString TestSolver::parent(const QString &label, const QString &name, const Chil
 QString TestSolver::detach(const QString &label, const QString &name)
 {
     return QStringLiteral("detach %1 %2").arg(label, name);
+}
+
+QString TestSolver::holdExportFile(const QString &label, const QString &name)
+{
+    return QStringLiteral("holdfile %1 %2 \"$1\"").arg(label, name);
 }
 
 QString TestSolver::orphan(const QString &label, const QString &name)

@@ -46,6 +46,10 @@ public:
     // process group of its own here; on Windows it asks to break away from the
     // run's job, which the job refuses.
     static QString detach(const QString &label, const QString &name);
+    // Like spawn, the NAME holding open the export file that the script was
+    // given, as a solver process reading it does; on Windows without sharing
+    // its deletion.
+    static QString holdExportFile(const QString &label, const QString &name);
     // Like spawn, from a process that ends at once, so that its parent has
     // ended before anyone looks.
     static QString orphan(const QString &label, const QString &name);
