@@ -9,6 +9,7 @@
 #include "RunProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -19,8 +20,9 @@
 
 namespace {
 
-// How long closing the window waits for a killed run to end.
-constexpr int killRunWaitMs = 5000;
+// How long closing the window waits for a killed run's process to end; a run
+// that does not end even then is left rather than the window frozen.
+constexpr int killRunWaitMs = 2000;
 // How long a run's end waits for the rest of its processes to end, which on
 // Windows keep the files they hold open from being removed.
 constexpr int runEndWaitMs = 1000;
@@ -150,11 +152,13 @@ void RunLayout::killRun()
     if (!process)
         return;
     RunProcess *running = process;
+    const QDeadlineTimer deadline(killRunWaitMs);
     killEverything();
     // The end arrives through handleFinished, which removes the temporary file.
-    if (!running->waitForFinished(killRunWaitMs) && process == running) {
+    const auto remaining = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
+    if (!running->waitForFinished(remaining()) && process == running) {
         running->kill();
-        running->waitForFinished(killRunWaitMs);
+        running->waitForFinished(remaining());
     }
     if (process == running)
         handleFinished();

@@ -31,7 +31,8 @@ public:
     void start(const QString &path);
 
     // Ends every process of a going run without asking, as Kill does, waits
-    // (bounded) for its end and removes its temporary export file. Nothing when no run.
+    // (a few seconds at most, whether or not it ends) for its end and removes
+    // its temporary export file. Nothing when no run.
     void killRun();
 
     // Abort's question, "Kill all python aster processes ?": true on Yes.

@@ -97,6 +97,7 @@ private slots:
     void abortFindingNothingSaysSo();
     void temporaryExportFileGoesThoughHeld_data();
     void temporaryExportFileGoesThoughHeld();
+    void closingWindowDuringRunThatDoesNotEnd();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
@@ -867,6 +868,39 @@ void TestRun::temporaryExportFileGoesThoughHeld()
         checkIdle();
     QVERIFY(temporaryExportFiles(work->path()).isEmpty());
     checkNothingLeft();
+}
+
+void TestRun::closingWindowDuringRunThatDoesNotEnd()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Needs a tracer to hold back a process's end (ptrace); Windows ends what it terminates");
+#else
+    makeWindow();
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    solver->setScript({S::recordScript("R"), S::waitForever()});
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", S::scriptProcessName()}}), 2 * runTimeout);
+    // Once killed, the script's end stays with the tracer for 15 s, far longer
+    // than closing may keep the window waiting.
+    QProcess tracer;
+    tracer.start(TARVIK_HOLD_END_HELPER, {QString::number(solver->pids().value("R")), "15000"});
+    QVERIFY(tracer.waitForReadyRead(10000));
+    QCOMPARE(tracer.readAll(), QByteArray("held\n"));
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QVERIFY(window->close());
+    QCOMPARE(window->statusBar()->currentMessage(), "Study " + QDir::toNativeSeparators(work->path() + "/study.export") + " is closed");
+    QVERIFY(!run->isRunning());
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+    // The run's process object is gone too, without waiting for the end either.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!run->findChild<QProcess *>());
+    QVERIFY2(TestSolver::isAlive(tracer.processId()), "closing waited until the tracer let the run's end go");
+    tracer.kill();
+    QVERIFY(tracer.waitForFinished(10000));
+    checkNothingLeft();
+#endif
 }
 
 TARVIK_TEST_MAIN(TestRun)
