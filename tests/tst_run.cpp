@@ -593,8 +593,7 @@ void TestRun::runThatReadsItsInputGetsEndOfFile()
     QVERIFY(startRun({S::print("before\n"), S::readInput(), S::exitWith(0)}));
     QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
     checkIdle();
-    QVERIFY(output().startsWith("before\n"));
-    QVERIFY2(output().endsWith("read returned\n"), qPrintable(output()));
+    QTRY_VERIFY2(output().startsWith("before\n") && output().endsWith("read returned\n"), qPrintable(output()));
 }
 
 // ---------------------------------------------------------------------------

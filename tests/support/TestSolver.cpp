@@ -249,7 +249,8 @@ QString TestSolver::waitForever()
 
 QString TestSolver::readInput()
 {
-    return QStringLiteral("set /p line=\r\necho read returned");
+    // pause waits for a key, set /p for a line.
+    return QStringLiteral("pause\r\nset /p line=\r\necho read returned");
 }
 
 QString TestSolver::touch(const QString &name)

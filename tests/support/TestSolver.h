@@ -63,7 +63,8 @@ public:
     // run panel closes. Here the script itself waits; on Windows a helper
     // process does, one more process of the run's tree.
     static QString waitForever();
-    // Reads one line of standard input, then prints "read returned".
+    // Reads standard input (on Windows a key for pause, then a line), then
+    // prints "read returned".
     static QString readInput();
     static QString touch(const QString &name);
     static QString exitWith(int code);
