@@ -1,5 +1,6 @@
-// How completely Abort and Kill end a run, and how long Kill takes to bring the
-// run panel back to idle. A stand-in solver version (a POSIX shell run script,
+// How completely Abort and Kill end a run, how long Kill takes to bring the
+// run panel back to idle, and the longest time the event loop stood still
+// between Kill's Yes and idle. A stand-in solver version (a POSIX shell run script,
 // "python.exe" and "tee.exe" as links to sleep) runs in a temporary directory;
 // after each try, every process left running from it is counted and ended.
 // Cases:
@@ -8,7 +9,8 @@
 //   sequence   "tee.exe 0.2; python.exe 100", Kill 150 to 260 ms after start
 //   abort      a python.exe with a child beside a tee.exe; Abort, then Kill
 //   ends       the script ends on its own, leaving its children running
-// Usage: bench_kill [--tries N] [--cases spawner,sequence,abort,ends]
+//   thousand   the script starts 1000 children, then waits; Kill once all run
+// Usage: bench_kill [--tries N] [--cases spawner,sequence,abort,ends,thousand]
 // Prints its figures; asserts nothing.
 
 #include "BenchSupport.h"
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,15 +157,23 @@ struct Tally
     int triesWithLeftovers = 0;
     int leftovers = 0;
     std::vector<double> idleMs;
+    std::vector<double> gapMs; // per try, the longest event-loop stall during Kill
+
+    static std::pair<double, double> medianAndMax(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        if (values.empty())
+            return {0, 0};
+        return {values[values.size() / 2], values.back()};
+    }
 
     void print(const char *name) const
     {
-        std::vector<double> sorted = idleMs;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-        const double worst = sorted.empty() ? 0 : sorted.back();
-        std::printf("%-28s tries %3d  with leftovers %3d  processes left %4d  to idle: median %6.1f ms, max %6.1f ms\n",
-                    name, tries, triesWithLeftovers, leftovers, median, worst);
+        const auto idle = medianAndMax(idleMs);
+        const auto gap = medianAndMax(gapMs);
+        std::printf("%-28s tries %3d  with leftovers %3d  processes left %4d  to idle: median %7.1f ms, max %7.1f ms"
+                    "  longest event-loop gap: median %7.1f ms, max %7.1f ms\n",
+                    name, tries, triesWithLeftovers, leftovers, idle.first, idle.second, gap.first, gap.second);
         std::fflush(stdout);
     }
 };
@@ -193,10 +204,25 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
+        // A zero timer fires on every pass of the event loop, the question box's
+        // own included: the longest time between two is the longest stall.
+        QTimer ticker;
+        ticker.setInterval(0);
+        qint64 lastTickNs = 0;
+        qint64 longestGapNs = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGapNs = std::max(longestGapNs, now - lastTickNs);
+            lastTickNs = now;
+        });
+        ticker.start();
         answerYesSoon();
         panel->killButton->click();
         waitFor([this] { return !panel->isRunning(); }, 30000);
-        tally.idleMs.push_back(clock.nsecsElapsed() / 1e6);
+        ticker.stop();
+        const qint64 now = clock.nsecsElapsed();
+        tally.idleMs.push_back(now / 1e6);
+        tally.gapMs.push_back(std::max(longestGapNs, now - lastTickNs) / 1e6);
     }
 
     void abort()
@@ -234,13 +260,23 @@ const QByteArray spawnerScript =
     "done\n"
     "wait";
 
+// 1000 children at once; the count file gets one line once all are started.
+const QByteArray thousandScript =
+    "i=0\n"
+    "while [ $i -lt 1000 ]; do\n"
+    "  \"$BIN/python.exe\" 120 &\n"
+    "  i=$((i+1))\n"
+    "done\n"
+    "echo all >> \"$COUNT\"\n"
+    "wait";
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int tries = 20;
-    QString cases = "spawner,sequence,abort,ends";
+    QString cases = "spawner,sequence,abort,ends,thousand";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (QByteArray(argv[i]) == "--tries")
             tries = std::max(1, QByteArray(argv[i + 1]).toInt());
@@ -297,6 +333,17 @@ int main(int argc, char *argv[])
             bench.count(tally);
         }
         tally.print("script ends on its own");
+    }
+    if (cases.contains("thousand")) {
+        Tally tally;
+        for (int t = 0; t < tries; ++t) {
+            if (!bench.start(thousandScript))
+                break;
+            waitFor([&] { return bench.solver.started() >= 1; }, 60000);
+            bench.kill(tally);
+            bench.count(tally);
+        }
+        tally.print("1000 children, Kill");
     }
     return 0;
 }

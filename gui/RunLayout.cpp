@@ -1,5 +1,6 @@
 #include "RunLayout.h"
 
+#include "MainWindow.h"
 #include "MessageTextEdit.h"
 
 #include "CmdLine.h"
@@ -8,6 +9,7 @@
 #include "RunProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -18,8 +20,12 @@
 
 namespace {
 
-// How long closing the window waits for a killed run to end.
-constexpr int killRunWaitMs = 5000;
+// How long closing the window waits for a killed run's process to end; a run
+// that does not end even then is left rather than the window frozen.
+constexpr int killRunWaitMs = 2000;
+// How long a run's end waits for the rest of its processes to end, which on
+// Windows keep the files they hold open from being removed.
+constexpr int runEndWaitMs = 1000;
 
 // Pids travel as decimal text; a text that is no number reads as 0.
 std::uint32_t pidNumber(const QString &pid)
@@ -70,10 +76,9 @@ RunLayout::RunLayout(QWidget *parent)
 
 RunLayout::~RunLayout()
 {
-    // The process object goes with the panel and takes the whole run with it;
-    // its temporary export file goes too.
-    if (process)
-        QFile::remove(exportPath);
+    // A run still going ends with the panel, and then its temporary export
+    // file goes: a process of the run could still hold it open before.
+    killRun();
 }
 
 bool RunLayout::isRunning() const
@@ -110,6 +115,9 @@ void RunLayout::start(const QString &path)
     // Standard error is never shown; left to the process object it would pile
     // up in memory for the whole run.
     process->setStandardErrorFile(QProcess::nullDevice());
+    // Nothing is ever written to the run: a script that reads its input
+    // ("pause", "set /p") gets end of file rather than waiting for ever.
+    process->setStandardInputFile(QProcess::nullDevice());
     exportPath = path;
 
     // The run script is a batch file: cmd.exe reads its command line again, so
@@ -144,11 +152,13 @@ void RunLayout::killRun()
     if (!process)
         return;
     RunProcess *running = process;
+    const QDeadlineTimer deadline(killRunWaitMs);
     killEverything();
     // The end arrives through handleFinished, which removes the temporary file.
-    if (!running->waitForFinished(killRunWaitMs) && process == running) {
+    const auto remaining = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
+    if (!running->waitForFinished(remaining()) && process == running) {
         running->kill();
-        running->waitForFinished(killRunWaitMs);
+        running->waitForFinished(remaining());
     }
     if (process == running)
         handleFinished();
@@ -169,6 +179,13 @@ QWidget *RunLayout::questionParent() const
     return parentWidget() ? parentWidget()->window() : nullptr;
 }
 
+void RunLayout::showStatus(const QString &text)
+{
+    QWidget *holder = parentWidget();
+    if (auto *window = qobject_cast<MainWindow *>(holder ? holder->window() : nullptr))
+        window->showStatus(text);
+}
+
 bool RunLayout::askAbort()
 {
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Kill all python aster processes ?"),
@@ -180,10 +197,12 @@ void RunLayout::handleAbort()
 {
     if (!askAbort())
         return;
-    const QStringList pids = getProcessTreePids(true);
-    if (pids.isEmpty())
+    const platform::ProcessList processes = getProcessTreePids(true);
+    if (processes.empty()) {
+        showStatus(QStringLiteral("No ") + pythonName + QStringLiteral(" process to abort was found"));
         return;
-    killProcesses(pids);
+    }
+    killProcesses(processes);
     abortButton->setEnabled(false);
 }
 
@@ -210,6 +229,9 @@ void RunLayout::handleFinished()
         // A run is over when its script is: what the script left running goes
         // with it, rather than run on where no button reaches it.
         process->killContained();
+        // A process still ending keeps the temporary export file open, and on
+        // Windows an open file cannot be removed.
+        process->waitForContainedEnd(runEndWaitMs);
         // We are inside the process's own finished(): delete it later.
         process->deleteLater();
         process = nullptr;
@@ -225,24 +247,23 @@ void RunLayout::handleFinished()
 
 QStringList RunLayout::getChildPids(const QString &pid) const
 {
-    return pidTexts(platform::childPids(pidNumber(pid)));
+    return getChildrenPids({pid});
 }
 
 QStringList RunLayout::getChildrenPids(const QStringList &pids) const
 {
-    QStringList children;
+    platform::PidList parents;
     for (const QString &pid : pids)
-        children << getChildPids(pid);
-    return children;
+        parents.push_back(pidNumber(pid));
+    return pidTexts(platform::childPids(parents));
 }
 
-QStringList RunLayout::getProcessTreePids(bool abort) const
+platform::ProcessList RunLayout::getProcessTreePids(bool abort) const
 {
     if (!process)
         return {};
     const auto root = static_cast<std::uint32_t>(process->processId());
-    return pidTexts(
-        platform::processTreePids(root, abort, pythonName.toStdString(), teeName.toStdString()));
+    return platform::processTreeSelection(root, abort, pythonName.toStdString(), teeName.toStdString());
 }
 
 QString RunLayout::getProcessName(const QString &pid)
@@ -250,8 +271,8 @@ QString RunLayout::getProcessName(const QString &pid)
     return QString::fromLocal8Bit(platform::processBaseName(pidNumber(pid)).c_str());
 }
 
-void RunLayout::killProcesses(const QStringList &pids)
+void RunLayout::killProcesses(const platform::ProcessList &processes)
 {
-    for (const QString &pid : pids)
-        platform::terminateProcess(pidNumber(pid));
+    for (const platform::ProcessEntry &entry : processes)
+        platform::terminateProcess(entry);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -29,20 +31,24 @@ public:
     void start(const QString &path);
 
     // Ends every process of a going run without asking, as Kill does, waits
-    // (bounded) for its end and removes its temporary export file. Nothing when no run.
+    // (a few seconds at most, whether or not it ends) for its end and removes
+    // its temporary export file. Nothing when no run.
     void killRun();
 
     // Abort's question, "Kill all python aster processes ?": true on Yes.
     bool askAbort();
 
     // The run's process tree, level by level from the started process, and its
-    // termination. The Kill selection (abort false) stops each process as it is
-    // found where the system can: it is meant to be ended.
+    // termination. A selection lists the processes in termination order, each
+    // with the creation time that its termination checks, so that a pid taken
+    // over by another program since is left alone. The Kill selection (abort
+    // false) stops each process as it is found where the system can: it is
+    // meant to be ended.
     QStringList getChildPids(const QString &pid) const;
     QStringList getChildrenPids(const QStringList &pids) const;
-    QStringList getProcessTreePids(bool abort) const;
+    platform::ProcessList getProcessTreePids(bool abort) const;
     static QString getProcessName(const QString &pid);
-    static void killProcesses(const QStringList &pids);
+    static void killProcesses(const platform::ProcessList &processes);
 
     QPushButton *runButton = nullptr;
     QPushButton *abortButton = nullptr;
@@ -60,6 +66,8 @@ private:
     // The Kill selection's terminations, then whatever of the run is left.
     void killEverything();
     QWidget *questionParent() const;
+    // In the status bar of the window that holds the panel, if any.
+    void showStatus(const QString &text);
 
     QString runScript;
     QString pythonName;

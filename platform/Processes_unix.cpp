@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -95,9 +96,62 @@ bool isSignallable(std::uint32_t pid)
     return pid != 0 && pid <= 0x7FFFFFFFu;
 }
 
+// A descriptor that stays bound to the process its pid names when it is
+// opened, whatever takes the pid over later; -1 when it cannot be had.
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+int openPidFd(std::uint32_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+}
+
+bool sendThroughPidFd(int pidFd, int signal)
+{
+    return syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0) == 0;
+}
+#else
+int openPidFd(std::uint32_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+bool sendThroughPidFd(int, int)
+{
+    return false;
+}
+#endif
+
+// Sends the signal to the process the entry names, never to a later one that
+// took its pid. The process is pinned first (pidfd), then its start time read
+// and compared: once they agree, the pinned process is the entry's. Where the
+// kernel has no pidfds, the compare and the signal leave a gap of a few
+// system calls.
+bool signalProcess(const ProcessEntry &process, int signal)
+{
+    if (!isSignallable(process.pid) || process.creationTime == 0)
+        return false;
+    const int pidFd = openPidFd(process.pid);
+    if (pidFd < 0 && errno == ESRCH)
+        return false; // ended
+    StatFields fields;
+    const bool same = readStat(process.pid, fields) && fields.startTime == process.creationTime;
+    bool sent = false;
+    if (same)
+        sent = pidFd >= 0 ? sendThroughPidFd(pidFd, signal) : kill(static_cast<pid_t>(process.pid), signal) == 0;
+    if (pidFd >= 0)
+        ::close(pidFd);
+    return sent;
+}
+
 } // namespace
 
-std::vector<ProcessEntry> processSnapshot()
+ProcessList processSnapshot(const std::vector<std::uint32_t> &)
+{
+    // /proc gives every start time with the parent id.
+    return processSnapshot();
+}
+
+ProcessList processSnapshot()
 {
     std::vector<ProcessEntry> entries;
     DIR *proc = opendir("/proc");
@@ -129,18 +183,17 @@ std::string processBaseName(std::uint32_t pid)
     return comm.substr(0, comm.find('\n'));
 }
 
-void terminateProcess(std::uint32_t pid)
+void terminateProcess(const ProcessEntry &process)
 {
-    if (isSignallable(pid))
-        kill(static_cast<pid_t>(pid), SIGKILL);
+    signalProcess(process, SIGKILL);
 }
 
-void holdProcesses(const std::vector<std::uint32_t> &pids)
+void holdProcesses(const ProcessList &processes)
 {
     std::vector<std::uint32_t> pending;
-    for (const std::uint32_t pid : pids) {
-        if (isSignallable(pid) && kill(static_cast<pid_t>(pid), SIGSTOP) == 0)
-            pending.push_back(pid);
+    for (const ProcessEntry &process : processes) {
+        if (signalProcess(process, SIGSTOP))
+            pending.push_back(process.pid);
     }
     // SIGSTOP lands when the process next leaves the kernel: a fork under way
     // finishes first, and its child must be listed by the next snapshot. A

@@ -8,9 +8,22 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
+
+std::uint64_t creationTimeOf(HANDLE handle)
+{
+    FILETIME creation = {};
+    FILETIME exit = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    if (!GetProcessTimes(handle, &creation, &exit, &kernel, &user))
+        return 0;
+    return (static_cast<std::uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
 
 // 0 when the process cannot be opened (it ended, or belongs to the system).
 std::uint64_t creationTimeOf(DWORD pid)
@@ -18,22 +31,16 @@ std::uint64_t creationTimeOf(DWORD pid)
     HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!handle)
         return 0;
-    FILETIME creation = {};
-    FILETIME exit = {};
-    FILETIME kernel = {};
-    FILETIME user = {};
-    const bool read = GetProcessTimes(handle, &creation, &exit, &kernel, &user);
+    const std::uint64_t time = creationTimeOf(handle);
     CloseHandle(handle);
-    if (!read)
-        return 0;
-    return (static_cast<std::uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+    return time;
 }
 
-} // namespace
-
-std::vector<ProcessEntry> processSnapshot()
+// The snapshot, with the creation times of the entries that `wanted` accepts.
+template <typename Wanted>
+ProcessList snapshot(const Wanted &wanted)
 {
-    std::vector<ProcessEntry> entries;
+    ProcessList entries;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return entries;
@@ -46,12 +53,30 @@ std::vector<ProcessEntry> processSnapshot()
             process.parentPid = entry.th32ParentProcessID;
             // A parent id can outlive its process and name a later one that
             // reuses the pid: creation times tell them apart.
-            process.creationTime = creationTimeOf(entry.th32ProcessID);
+            if (wanted(process))
+                process.creationTime = creationTimeOf(entry.th32ProcessID);
             entries.push_back(process);
         } while (Process32Next(snapshot, &entry));
     }
     CloseHandle(snapshot);
     return entries;
+}
+
+} // namespace
+
+ProcessList processSnapshot()
+{
+    return snapshot([](const ProcessEntry &) { return true; });
+}
+
+ProcessList processSnapshot(const std::vector<std::uint32_t> &parents)
+{
+    // Opening every process of the system for its time is what a snapshot costs
+    // most; only the parents and their children need one.
+    std::vector<std::uint32_t> sorted = parents;
+    std::sort(sorted.begin(), sorted.end());
+    const auto among = [&sorted](std::uint32_t pid) { return std::binary_search(sorted.begin(), sorted.end(), pid); };
+    return snapshot([&among](const ProcessEntry &process) { return among(process.pid) || among(process.parentPid); });
 }
 
 std::string processBaseName(std::uint32_t pid)
@@ -67,16 +92,22 @@ std::string processBaseName(std::uint32_t pid)
     return std::string(buffer);
 }
 
-void terminateProcess(std::uint32_t pid)
+void terminateProcess(const ProcessEntry &process)
 {
-    HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    if (process.creationTime == 0)
+        return;
+    HANDLE handle =
+        OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
     if (!handle)
         return;
-    TerminateProcess(handle, 0);
+    // The handle holds the process it opened: once the times agree, it is the
+    // entry's, and the pid cannot pass to another program before it is ended.
+    if (creationTimeOf(handle) == process.creationTime)
+        TerminateProcess(handle, 0);
     CloseHandle(handle);
 }
 
-void holdProcesses(const std::vector<std::uint32_t> &)
+void holdProcesses(const ProcessList &)
 {
     // Nothing to do: the run's job object holds whatever its processes start.
 }

@@ -35,6 +35,12 @@ public:
     // forgets the group here, since its id may name another group once empty.
     void terminate();
 
+    // After terminate(): waits, at most timeoutMs, until the ended processes
+    // are gone, so that no file they held open is still held. On Windows, until
+    // the job has no process left; elsewhere it returns at once, as an open
+    // file keeps nothing from being removed or replaced there.
+    void waitForEnd(int timeoutMs);
+
 private:
 #ifdef _WIN32
     void *job = nullptr;

@@ -31,4 +31,8 @@ void RunContainment::terminate()
     group = 0;
 }
 
+void RunContainment::waitForEnd(int)
+{
+}
+
 } // namespace platform

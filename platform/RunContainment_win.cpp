@@ -35,4 +35,20 @@ void RunContainment::terminate()
         TerminateJobObject(job, 0);
 }
 
+void RunContainment::waitForEnd(int timeoutMs)
+{
+    if (!job)
+        return;
+    // TerminateJobObject returns before its processes have gone.
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                       nullptr)
+            || accounting.ActiveProcesses == 0 || GetTickCount64() >= deadline)
+            return;
+        Sleep(5);
+    }
+}
+
 } // namespace platform

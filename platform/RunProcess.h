@@ -11,11 +11,15 @@ class RunProcess : public QProcess
 {
 public:
     explicit RunProcess(QObject *parent = nullptr);
-    // A run still going when its object goes ends whole, not its first process alone.
+    // A run still going when its object goes ends whole, not its first process
+    // alone. It is not waited for: QProcess would wait up to 30 s for a
+    // process that does not end, with the window frozen.
     ~RunProcess() override
     {
-        if (state() != QProcess::NotRunning)
+        if (state() != QProcess::NotRunning) {
             killContained();
+            setProcessState(QProcess::NotRunning);
+        }
     }
 
     // Right after start(): on Windows the process was created suspended, and
@@ -24,6 +28,8 @@ public:
     void enterContainment();
     // Ends every process of the run that is still going.
     void killContained() { containment.terminate(); }
+    // After killContained(): waits, at most timeoutMs, until what it ended is gone.
+    void waitForContainedEnd(int timeoutMs) { containment.waitForEnd(timeoutMs); }
 
 protected:
     // Unix only: the child leads its own process group before exec.

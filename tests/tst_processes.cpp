@@ -70,6 +70,36 @@ QString pidText(const platform::PidList &pids)
     return texts.join(' ');
 }
 
+QString pidText(const platform::ProcessList &processes)
+{
+    platform::PidList pids;
+    for (const platform::ProcessEntry &entry : processes)
+        pids.push_back(entry.pid);
+    return pidText(pids);
+}
+
+// The process as this system's snapshot shows it; no pid when it is not there.
+platform::ProcessEntry snapshotEntry(std::uint32_t pid)
+{
+    for (const platform::ProcessEntry &entry : platform::processSnapshot()) {
+        if (entry.pid == pid)
+            return entry;
+    }
+    return {};
+}
+
+// The entry a walk would hold for the process, told how the process found
+// then compares with the one running under its pid now.
+platform::ProcessEntry foundEntry(std::uint32_t pid, const QString &found)
+{
+    platform::ProcessEntry entry = snapshotEntry(pid);
+    if (found == "pid taken over since") // what was found was older
+        entry.creationTime -= 1;
+    else if (found == "creation time unknown")
+        entry.creationTime = 0;
+    return entry;
+}
+
 #ifndef Q_OS_WIN
 char procState(qint64 pid)
 {
@@ -91,11 +121,14 @@ private slots:
     void cmdQuotedArgument();
     void snapshotAndNameOfOddlyNamedChild();
     void nameOfMissingProcessIsEmpty();
-    void terminateEndsProcess();
+    void terminateEndsOnlyTheProcessFound_data();
+    void terminateEndsOnlyTheProcessFound();
     void treeSelections_data();
     void treeSelections();
     void walkHoldsEachLevelBeforeSeekingItsChildren();
-    void holdStopsProcess();
+    void wideLevelTakesOneSnapshot();
+    void holdStopsOnlyTheProcessFound_data();
+    void holdStopsOnlyTheProcessFound();
     void runProcessEndsWholeRun();
 };
 
@@ -176,7 +209,7 @@ void TestProcesses::snapshotAndNameOfOddlyNamedChild()
     }
     QVERIFY(ownTime != 0);
     QVERIFY(childTime >= ownTime);
-    QVERIFY(pidText(platform::childPids(own)).split(' ').contains(QString::number(pid)));
+    QVERIFY(pidText(platform::childPids({own})).split(' ').contains(QString::number(pid)));
     child.kill();
     child.waitForFinished();
 }
@@ -187,15 +220,38 @@ void TestProcesses::nameOfMissingProcessIsEmpty()
     QVERIFY(platform::processBaseName(0x7FFFFFF0u).empty());
 }
 
-void TestProcesses::terminateEndsProcess()
+void TestProcesses::terminateEndsOnlyTheProcessFound_data()
 {
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("the process found") << "as running" << true;
+    // The process found has ended, and this one took its pid over.
+    QTest::newRow("pid taken over since") << "pid taken over since" << false;
+    QTest::newRow("creation time unknown") << "creation time unknown" << false;
+}
+
+void TestProcesses::terminateEndsOnlyTheProcessFound()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, ended);
     QTemporaryDir dir;
     const auto program = sleeper(dir, "sleeper.exe");
     QVERIFY(!program.first.isEmpty());
     QProcess child;
     child.start(program.first, program.second);
     QVERIFY(child.waitForStarted());
-    platform::terminateProcess(static_cast<std::uint32_t>(child.processId()));
+    const auto pid = static_cast<std::uint32_t>(child.processId());
+    const platform::ProcessEntry entry = foundEntry(pid, found);
+    QCOMPARE(entry.pid, pid);
+
+    platform::terminateProcess(entry);
+    if (!ended) {
+        QVERIFY(!child.waitForFinished(500));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        return;
+    }
     QVERIFY(child.waitForFinished(10000));
 #ifdef Q_OS_WIN
     // Ended as by a normal exit with status 0, which the run panel then shows as an end.
@@ -208,7 +264,7 @@ void TestProcesses::terminateEndsProcess()
 
 void TestProcesses::treeSelections_data()
 {
-    // Root 10 throughout. Snapshots, one per pid whose children are sought
+    // Root 10 throughout. Snapshots, one per level whose children are sought
     // (the last one repeats), are separated by '|'; names are "pid=name"
     // separated by ';', and a pid without a name has none that can be read.
     QTest::addColumn<QString>("snapshots");
@@ -263,7 +319,9 @@ void TestProcesses::treeSelections()
         nameOf[item.section('=', 0, 0).toUInt()] = item.section('=', 1).toStdString();
 
     std::size_t taken = 0;
-    const platform::SnapshotSource source = [&] { return parsed[std::min(taken++, parsed.size() - 1)]; };
+    const platform::SnapshotSource source = [&](const platform::PidList &) {
+        return parsed[std::min(taken++, parsed.size() - 1)];
+    };
     const platform::ProcessLevels levels = platform::processTreeLevels(10, source);
     QCOMPARE(pidText(platform::killSelection(levels)), kill);
     const platform::NameSource name = [&](std::uint32_t pid) {
@@ -276,32 +334,75 @@ void TestProcesses::treeSelections()
 void TestProcesses::walkHoldsEachLevelBeforeSeekingItsChildren()
 {
     // Nothing may start a child between the moment its parent is found and the
-    // moment its children are listed.
+    // moment its children are listed. The root is held once a snapshot has
+    // given its creation time, and the children of a level come from one
+    // snapshot, taken for that level's pids.
     const auto snapshot = parseSnapshot("10<1@100 20<10@101 21<10@101 30<21@102");
     QStringList events;
-    const platform::SnapshotSource source = [&] {
-        events << "snapshot";
+    const platform::SnapshotSource source = [&](const platform::PidList &parents) {
+        events << "snapshot " + pidText(parents);
         return snapshot;
     };
-    const platform::LevelHold hold = [&](const platform::PidList &pids) { events << "hold " + pidText(pids); };
+    const platform::LevelHold hold = [&](const platform::ProcessList &level) {
+        QStringList held;
+        for (const platform::ProcessEntry &entry : level)
+            held << QString("%1@%2").arg(entry.pid).arg(entry.creationTime);
+        events << "hold " + held.join(' ');
+    };
     platform::processTreeLevels(10, source, hold);
-    QCOMPARE(events, (QStringList{"hold 10", "snapshot", "hold 20 21", "snapshot", "snapshot", "hold 30",
-                                  "snapshot"}));
+    QCOMPARE(events, (QStringList{"snapshot 10", "hold 10@100", "snapshot 10", "hold 20@101 21@101",
+                                  "snapshot 20 21", "hold 30@102", "snapshot 30"}));
 }
 
-void TestProcesses::holdStopsProcess()
+void TestProcesses::wideLevelTakesOneSnapshot()
+{
+    // A run of 1000 processes below 10, each with a child: three levels, three
+    // snapshots, however many processes a level holds.
+    QString text = "10<1@100";
+    for (int i = 0; i < 1000; ++i)
+        text += QString(" %1<10@101 %2<%1@102").arg(1000 + i).arg(5000 + i);
+    const auto snapshot = parseSnapshot(text);
+    int taken = 0;
+    const platform::SnapshotSource source = [&](const platform::PidList &) {
+        ++taken;
+        return snapshot;
+    };
+    const platform::ProcessLevels levels = platform::processTreeLevels(10, source);
+    QCOMPARE(levels.size(), std::size_t(3));
+    QCOMPARE(taken, 3);
+    const platform::ProcessList kill = platform::killSelection(levels);
+    QCOMPARE(kill.size(), std::size_t(2001));
+    QCOMPARE(kill.front().pid, 5000u);
+    QCOMPARE(kill.back().pid, 10u);
+}
+
+void TestProcesses::holdStopsOnlyTheProcessFound_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("the process found") << "as running" << true;
+    QTest::newRow("pid taken over since") << "pid taken over since" << false;
+    QTest::newRow("creation time unknown") << "creation time unknown" << false;
+}
+
+void TestProcesses::holdStopsOnlyTheProcessFound()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows has no stop signal; there the run's job holds what a process starts (runProcessEndsWholeRun)");
 #else
+    QFETCH(QString, found);
+    QFETCH(bool, stopped);
     QProcess child;
     child.start(QStandardPaths::findExecutable("sleep"), {"30"});
     QVERIFY(child.waitForStarted());
     const auto pid = static_cast<std::uint32_t>(child.processId());
     QTRY_COMPARE(procState(pid), 'S');
-    platform::holdProcesses({pid});
-    QCOMPARE(procState(pid), 'T');
-    platform::terminateProcess(pid);
+    platform::holdProcesses({foundEntry(pid, found)});
+    if (!stopped)
+        QTest::qWait(200);
+    QCOMPARE(procState(pid), stopped ? 'T' : 'S');
+    child.kill();
     QVERIFY(child.waitForFinished(10000));
 #endif
 }

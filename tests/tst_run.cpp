@@ -83,6 +83,7 @@ private slots:
     void runEndingWhileAbortBoxIsOpen();
     void whatTheScriptLeavesEndsWithIt();
     void killRunEndsTreeAndRemovesFile();
+    void runThatReadsItsInputGetsEndOfFile();
 
     void runRequestNeedsSavedStudy();
     void runRequestWritesTemporaryStudyBesideIt();
@@ -92,6 +93,11 @@ private slots:
     void runThatCannotStartSaysSo();
     void closingWindowDuringRun_data();
     void closingWindowDuringRun();
+    void abortFindingNothingSaysSo_data();
+    void abortFindingNothingSaysSo();
+    void temporaryExportFileGoesThoughHeld_data();
+    void temporaryExportFileGoesThoughHeld();
+    void closingWindowDuringRunThatDoesNotEnd();
 
 private:
     // A run panel alone, with a solver in a temporary directory.
@@ -251,8 +257,8 @@ void TestRun::idlePanelAndToolTips()
     QCOMPARE(run->killButton->toolTip(),
              QString("Force to kill all processes (to be used if 'Abort' hangs),\nC:\\Code_Aster\\14.6\\bin\\"
                      "run_aster.bat will not clean temporary scratch files"));
-    QVERIFY(run->getProcessTreePids(true).isEmpty());
-    QVERIFY(run->getProcessTreePids(false).isEmpty());
+    QVERIFY(run->getProcessTreePids(true).empty());
+    QVERIFY(run->getProcessTreePids(false).empty());
 }
 
 void TestRun::runGetsOneArgumentInProgramDirectoryAndCleansUp()
@@ -435,19 +441,22 @@ void TestRun::killEndsWholeTreeDeepestFirst()
     QStringList expected;
     for (const char *label : {"C", "D", "E", "A", "B", "R"})
         expected << QString::number(pids.value(label));
-    QStringList tree = run->getProcessTreePids(false);
+    QStringList tree;
+    for (const platform::ProcessEntry &entry : run->getProcessTreePids(false))
+        tree << QString::number(entry.pid);
 #ifdef Q_OS_WIN
-    // Windows may give the command interpreter a console host: one more
-    // child, on the level of A and B.
+    // Windows may give the command interpreter a console host, and the
+    // helper that waits for the script is one more child: on the level of A and B.
     for (const QString &pid : QStringList(tree)) {
-        if (RunLayout::getProcessName(pid) == "conhost.exe") {
+        const QString name = RunLayout::getProcessName(pid);
+        if (name == "conhost.exe" || name == "solver_helper.exe") {
             QVERIFY(tree.indexOf(pid) > 2 && tree.indexOf(pid) < tree.size() - 1);
             tree.removeOne(pid);
         }
     }
 #endif
     QCOMPARE(tree, expected);
-    QVERIFY(run->getProcessTreePids(true).isEmpty());
+    QVERIFY(run->getProcessTreePids(true).empty());
 
     answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
     QTest::mouseClick(run->killButton, Qt::LeftButton);
@@ -576,6 +585,16 @@ void TestRun::killRunEndsTreeAndRemovesFile()
     QVERIFY(!QFile::exists(runExport));
     for (qint64 pid : solver->pids())
         QTRY_VERIFY(!TestSolver::isAlive(pid));
+}
+
+void TestRun::runThatReadsItsInputGetsEndOfFile()
+{
+    makePanel();
+    // Nothing ever answers a run: what reads its input must not wait for ever.
+    QVERIFY(startRun({S::print("before\n"), S::readInput(), S::exitWith(0)}));
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    checkIdle();
+    QTRY_VERIFY2(output().startsWith("before\n") && output().endsWith("read returned\n"), qPrintable(output()));
 }
 
 // ---------------------------------------------------------------------------
@@ -776,6 +795,112 @@ void TestRun::closingWindowDuringRun()
             QVERIFY(TestSolver::isAlive(pid));
         QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
     }
+}
+
+void TestRun::abortFindingNothingSaysSo_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Names>("names");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("tee.exe without python.exe")
+        << QStringList{S::spawn("T1", "tee.exe"), S::waitForever()} << Names{{"T1", "tee.exe"}}
+        << "No python.exe process to abort was found";
+    QTest::newRow("python.exe beside tee.exe")
+        << QStringList{S::spawn("P1", "python.exe"), S::spawn("T1", "tee.exe"), S::waitForever()}
+        << Names{{"P1", "python.exe"}, {"T1", "tee.exe"}} << "status before";
+}
+
+void TestRun::abortFindingNothingSaysSo()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(Names, names);
+    QFETCH(QString, status);
+    makeWindow();
+    QVERIFY(startRun(steps, names));
+    window->showStatus("status before");
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QTest::mouseClick(run->abortButton, Qt::LeftButton);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(window->statusBar()->currentMessage(), status);
+    // Abort stays enabled only when it ended nothing.
+    checkRunning(status != "status before");
+}
+
+void TestRun::temporaryExportFileGoesThoughHeld_data()
+{
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("Kill") << "Kill";
+    QTest::newRow("closing the window") << "close";
+    QTest::newRow("the script's own end") << "end";
+    QTest::newRow("the panel destroyed") << "destroyed";
+}
+
+void TestRun::temporaryExportFileGoesThoughHeld()
+{
+    QFETCH(QString, ending);
+    makeWindow();
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    // A process of the run holds the temporary export file open until the run's end ends it.
+    solver->setScript({S::holdExportFile("H", "python.exe"), S::waitForFile("go")});
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    checkRunning();
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"H", "python.exe"}}), 2 * runTimeout);
+    QCOMPARE(temporaryExportFiles(work->path()).size(), 1);
+
+    if (ending == "Kill") {
+        QVERIFY(killAndWait());
+    } else if (ending == "close") {
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+        QVERIFY(window->close());
+    } else if (ending == "end") {
+        QVERIFY(writeFile(solver->versionDir() + "/bin/go", ""));
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), runTimeout);
+    } else {
+        // As when the program goes without the window's questions.
+        window.reset();
+        run = nullptr;
+    }
+    if (run)
+        checkIdle();
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+    checkNothingLeft();
+}
+
+void TestRun::closingWindowDuringRunThatDoesNotEnd()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Needs a tracer to hold back a process's end (ptrace); Windows ends what it terminates");
+#else
+    makeWindow();
+    window->getExportFileLayout()->setPath(work->path() + "/study.export");
+    solver->setScript({S::recordScript("R"), S::waitForever()});
+    QTest::mouseClick(run->runButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(solver->ready({{"R", S::scriptProcessName()}}), 2 * runTimeout);
+    // Once killed, the script's end stays with the tracer for 15 s, far longer
+    // than closing may keep the window waiting.
+    QProcess tracer;
+    tracer.start(TARVIK_HOLD_END_HELPER, {QString::number(solver->pids().value("R")), "15000"});
+    QVERIFY(tracer.waitForReadyRead(10000));
+    QCOMPARE(tracer.readAll(), QByteArray("held\n"));
+
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    answerer->expect(ModalAnswerer::click(QMessageBox::Yes));
+    QVERIFY(window->close());
+    QCOMPARE(window->statusBar()->currentMessage(), "Study " + QDir::toNativeSeparators(work->path() + "/study.export") + " is closed");
+    QVERIFY(!run->isRunning());
+    QVERIFY(temporaryExportFiles(work->path()).isEmpty());
+    // The run's process object is gone too, without waiting for the end either.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!run->findChild<QProcess *>());
+    QVERIFY2(TestSolver::isAlive(tracer.processId()), "closing waited until the tracer let the run's end go");
+    tracer.kill();
+    QVERIFY(tracer.waitForFinished(10000));
+    checkNothingLeft();
+#endif
 }
 
 TARVIK_TEST_MAIN(TestRun)

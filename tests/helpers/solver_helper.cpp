@@ -17,11 +17,14 @@
 //                           through a start.exe that leaves the copy orphaned.
 //   detach PIDS LABEL NAME  like spawn, asking to break away from the job of
 //                           the batch's cmd.exe, and without it when refused
+//   holdfile PIDS LABEL NAME FILE
+//                           like spawn, the copy holding FILE open (-h)
 //   orphan PIDS LABEL NAME  starts the copy NAME as its own child and ends,
 //                           leaving it without a parent
 // Run as a copy under another name (python.exe, tee.exe, worker.exe), it is a
 // process of the run's tree:
-//   [-t MS] PIDS LABEL [CLABEL CNAME]...
+//   [-t MS] [-h FILE] PIDS LABEL [CLABEL CNAME]...
+// opens FILE when given, sharing reading and writing but not its deletion,
 // records its own pid, starts each copy CNAME of its own directory as
 // "CNAME PIDS CLABEL", and sleeps until it is ended, or for MS when given (a
 // few minutes at most, so that a failed test leaves nothing behind for long).
@@ -185,6 +188,14 @@ int treeProcess(std::vector<std::wstring> args)
         lifetime = static_cast<DWORD>(std::stoul(args[2]));
         args.erase(args.begin() + 1, args.begin() + 3);
     }
+    if (args.size() > 2 && args[1] == L"-h") {
+        // Left open until the process ends.
+        if (CreateFileW(args[2].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)
+            == INVALID_HANDLE_VALUE)
+            return 1;
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() < 3)
         return 2;
     record(args[1], args[2], GetCurrentProcessId());
@@ -278,6 +289,15 @@ int command(const std::vector<std::wstring> &args)
         const bool started =
             startCopy(program, {args[2], args[3]}, parent, CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB)
             || startCopy(program, {args[2], args[3]}, parent, CREATE_NEW_PROCESS_GROUP);
+        CloseHandle(parent);
+        return started ? 0 : 1;
+    }
+    if (name == L"holdfile" && args.size() > 5) {
+        HANDLE parent = OpenProcess(PROCESS_CREATE_PROCESS, FALSE, parentPid());
+        if (!parent)
+            return 1;
+        const bool started =
+            startCopy(directoryOf(ownPath()) + L"\\" + args[4], {L"-h", args[5], args[2], args[3]}, parent);
         CloseHandle(parent);
         return started ? 0 : 1;
     }

@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -115,6 +116,7 @@ TestSolver::TestSolver(const QString &versionDir) : dir(QDir::cleanPath(versionD
         "wait\n").arg(shellQuoted(bin), shellQuoted(pidFile()));
     for (const char *name : {"python.exe", "worker.exe"})
         writeScript(bin + QStringLiteral("/nest/") + QLatin1String(name), parentScript.toUtf8());
+    mkfifo(QFile::encodeName(bin + QStringLiteral("/forever")).constData(), 0600);
 #endif
     setScript({});
 }
@@ -206,6 +208,13 @@ QString TestSolver::detach(const QString &label, const QString &name)
     return helperCall(QStringLiteral("detach \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
 }
 
+QString TestSolver::holdExportFile(const QString &label, const QString &name)
+{
+    // %1 is the batch file's first argument, quoted, here.
+    return helperCall(QStringLiteral("holdfile \"%PIDS%\" ") + label + QLatin1Char(' ') + copyPath(name)
+                      + QStringLiteral(" %1 <nul"));
+}
+
 QString TestSolver::orphan(const QString &label, const QString &name)
 {
     return helperCall(QStringLiteral("orphan \"%PIDS%\" %1 %2 <nul").arg(label, copyPath(name)));
@@ -235,7 +244,13 @@ QString TestSolver::waitForFile(const QString &name)
 
 QString TestSolver::waitForever()
 {
-    return QStringLiteral("set /p line=");
+    return helperCall(QStringLiteral("sleep 180000 <nul"));
+}
+
+QString TestSolver::readInput()
+{
+    // pause waits for a key, set /p for a line.
+    return QStringLiteral("pause\r\nset /p line=\r\necho read returned");
 }
 
 QString TestSolver::touch(const QString &name)
@@ -352,6 +367,7 @@ void TestSolver::setScript(const QStringList &steps)
         "spawn() { \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
         "parent() { label=$1; name=$2; shift 2; \"$BIN/nest/$name\" \"$@\" & echo \"$label $!\" >> \"$PIDS\"; }\n"
         "detach() { setsid \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\"; }\n"
+        "holdfile() { \"$BIN/$2\" 120 < \"$3\" & echo \"$1 $!\" >> \"$PIDS\"; }\n"
         "orphan() { ( \"$BIN/$2\" 120 & echo \"$1 $!\" >> \"$PIDS\" ); }\n"
         "runfor() { \"$BIN/$2\" \"$3\" & echo \"$1 $!\" >> \"$PIDS\"; wait $!; }\n")
         .arg(shellQuoted(bin), shellQuoted(pidFile()));
@@ -410,6 +426,11 @@ QString TestSolver::detach(const QString &label, const QString &name)
     return QStringLiteral("detach %1 %2").arg(label, name);
 }
 
+QString TestSolver::holdExportFile(const QString &label, const QString &name)
+{
+    return QStringLiteral("holdfile %1 %2 \"$1\"").arg(label, name);
+}
+
 QString TestSolver::orphan(const QString &label, const QString &name)
 {
     return QStringLiteral("orphan %1 %2").arg(label, name);
@@ -439,7 +460,13 @@ QString TestSolver::waitForFile(const QString &name)
 
 QString TestSolver::waitForever()
 {
-    return QStringLiteral("read line");
+    // A FIFO opened for reading and writing: never at end of file, never written.
+    return QStringLiteral("read line <> \"$BIN/forever\"");
+}
+
+QString TestSolver::readInput()
+{
+    return QStringLiteral("read line\necho read returned");
 }
 
 QString TestSolver::touch(const QString &name)

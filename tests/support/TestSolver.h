@@ -46,6 +46,10 @@ public:
     // process group of its own here; on Windows it asks to break away from the
     // run's job, which the job refuses.
     static QString detach(const QString &label, const QString &name);
+    // Like spawn, the NAME holding open the export file that the script was
+    // given, as a solver process reading it does; on Windows without sharing
+    // its deletion.
+    static QString holdExportFile(const QString &label, const QString &name);
     // Like spawn, from a process that ends at once, so that its parent has
     // ended before anyone looks.
     static QString orphan(const QString &label, const QString &name);
@@ -55,7 +59,13 @@ public:
     static QString repeat(int count, const QStringList &steps);
     static QString recordScript(const QString &label); // the pid of the script's own process
     static QString waitForFile(const QString &name);
-    static QString waitForever(); // reads standard input, which the run panel keeps open
+    // Waits until it is ended, reading nothing from standard input, which the
+    // run panel closes. Here the script itself waits; on Windows a helper
+    // process does, one more process of the run's tree.
+    static QString waitForever();
+    // Reads standard input (on Windows a key for pause, then a line), then
+    // prints "read returned".
+    static QString readInput();
     static QString touch(const QString &name);
     static QString exitWith(int code);
     // The name under which the script's own process runs.

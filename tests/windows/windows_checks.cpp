@@ -780,15 +780,28 @@ void runScriptArgument(const std::wstring &directory)
 
 // The selections of Abort and Kill on this system's processes: the very
 // functions the run panel calls.
-std::vector<std::uint32_t> selection(std::uint32_t root, bool abort)
+platform::ProcessList selection(std::uint32_t root, bool abort)
 {
-    return platform::processTreePids(root, abort, "python.exe", "tee.exe");
+    return platform::processTreeSelection(root, abort, "python.exe", "tee.exe");
 }
+
+std::vector<std::uint32_t> pidsOf(const platform::ProcessList &processes)
+{
+    std::vector<std::uint32_t> pids;
+    for (const auto &entry : processes)
+        pids.push_back(entry.pid);
+    return pids;
+}
+
+// The snapshots the run panel's walk takes: creation times of the parents and their children only.
+const platform::SnapshotSource systemSnapshot = [](const platform::PidList &parents) {
+    return platform::processSnapshot(parents);
+};
 
 std::size_t namedProcessesBelow(std::uint32_t root)
 {
     std::size_t named = 0;
-    for (const auto &level : platform::processTreeLevels(root, platform::processSnapshot))
+    for (const auto &level : platform::processTreeLevels(root, systemSnapshot))
         for (const auto &entry : level)
             named += platform::processBaseName(entry.pid).empty() ? 0 : 1;
     return named;
@@ -846,7 +859,7 @@ public:
         const std::size_t expected = shapeNames(shape).size() + 1;
         for (int attempt = 0; attempt < 1800 && namedProcessesBelow(root) < expected; ++attempt)
             Sleep(50);
-        record(platform::processTreeLevels(root, platform::processSnapshot));
+        record(platform::processTreeLevels(root, systemSnapshot));
     }
 
     ~RunningTree()
@@ -870,8 +883,8 @@ public:
     // Kill as the run panel does it: the walk's selection, then the containment.
     void kill()
     {
-        for (const std::uint32_t pid : selection(root, false))
-            platform::terminateProcess(pid);
+        for (const auto &entry : selection(root, false))
+            platform::terminateProcess(entry);
         containment.terminate();
     }
 
@@ -956,12 +969,13 @@ void abortTree(const std::wstring &binRoot, const TreeCase &treeCase)
         if (process.depth == treeCase.abortDepth && process.name == "python.exe")
             expected.insert(process.pid);
     }
-    const std::vector<std::uint32_t> chosen = selection(tree.root, true);
+    const platform::ProcessList chosenEntries = selection(tree.root, true);
+    const std::vector<std::uint32_t> chosen = pidsOf(chosenEntries);
     CHECK_EQ(std::set<std::uint32_t>(chosen.begin(), chosen.end()), expected);
     CHECK_EQ(chosen.size(), expected.size());
 
-    for (const std::uint32_t pid : chosen)
-        platform::terminateProcess(pid);
+    for (const auto &entry : chosenEntries)
+        platform::terminateProcess(entry);
     for (const auto &process : tree.processes) {
         if (expected.count(process.pid))
             CHECK(endedWithZero(process));
@@ -978,7 +992,7 @@ void killTree(const std::wstring &binRoot, const TreeCase &treeCase)
     RunningTree tree(binRoot + L"\\" + treeCase.binDirectory, treeCase.shape);
     checkTreeShape(tree, treeCase);
 
-    const std::vector<std::uint32_t> chosen = selection(tree.root, false);
+    const std::vector<std::uint32_t> chosen = pidsOf(selection(tree.root, false));
     std::map<std::uint32_t, const TreeProcess *> byPid;
     std::map<std::uint32_t, std::size_t> position;
     for (const auto &process : tree.processes) {
@@ -1026,9 +1040,9 @@ void killReachesOrphans(const std::wstring &binRoot)
     CHECK(middle != nullptr);
     if (!middle)
         return;
-    platform::terminateProcess(middle->pid);
+    platform::terminateProcess({middle->pid, middle->parentPid, middle->creationTime});
     CHECK(endedWithZero(*middle));
-    const std::vector<std::uint32_t> walked = selection(tree.root, false);
+    const platform::ProcessList walked = selection(tree.root, false);
     CHECK_EQ(walked.size(), std::size_t(2)); // the root and its tee.exe
 
     tree.kill();
@@ -1071,7 +1085,7 @@ void staleParentIdsAreNoChildren(const std::wstring &binRoot)
     if (!python)
         return;
     // This program is older than the tree: let it claim the python as parent.
-    const platform::SnapshotSource doctored = [python] {
+    const platform::SnapshotSource doctored = [python](const platform::PidList &) {
         auto entries = platform::processSnapshot();
         for (auto &entry : entries) {
             if (entry.pid == GetCurrentProcessId())
@@ -1088,6 +1102,24 @@ void staleParentIdsAreNoChildren(const std::wstring &binRoot)
     tree.kill();
 }
 
+// A pid outlives its process and may pass to another program: termination
+// ends only the process that the walk found, known by its creation time.
+void terminationLeavesTakenOverPidsAlone(const std::wstring &binRoot)
+{
+    currentCase = "termination of a pid that another process took over";
+    RunningTree tree(binRoot + L"\\std", "python.exe");
+    const TreeProcess *python = tree.find("python.exe", 1);
+    CHECK(python != nullptr);
+    if (!python)
+        return;
+    // What was found under this pid was older, or its time could not be read.
+    platform::terminateProcess({python->pid, python->parentPid, python->creationTime - 1});
+    platform::terminateProcess({python->pid, python->parentPid, 0});
+    CHECK(python->handle && WaitForSingleObject(python->handle, 500) == WAIT_TIMEOUT);
+    platform::terminateProcess({python->pid, python->parentPid, python->creationTime});
+    CHECK(endedWithZero(*python));
+}
+
 void processNames()
 {
     currentCase = "process names";
@@ -1101,8 +1133,8 @@ void processNames()
     while (running.count(unused))
         unused += 4;
     CHECK_EQ(platform::processBaseName(unused), std::string());
-    platform::terminateProcess(unused); // silently skipped
-    CHECK_EQ(platform::processTreeLevels(unused, platform::processSnapshot).size(), std::size_t(1));
+    platform::terminateProcess({unused, 0, 1}); // silently skipped
+    CHECK_EQ(platform::processTreeLevels(unused, systemSnapshot).size(), std::size_t(1));
 }
 
 void processTrees(const std::wstring &directory)
@@ -1140,6 +1172,7 @@ void processTrees(const std::wstring &directory)
     killReachesOrphans(binRoot);
     killWhileStarting(binRoot);
     staleParentIdsAreNoChildren(binRoot);
+    terminationLeavesTakenOverPidsAlone(binRoot);
 }
 
 } // namespace
