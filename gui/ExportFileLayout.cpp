@@ -1,6 +1,7 @@
 #include "ExportFileLayout.h"
 
 #include "Desktop.h"
+#include "MainWindow.h"
 #include "Paths.h"
 
 #include <QCommonStyle>
@@ -52,6 +53,6 @@ void ExportFileLayout::handlePushButton()
         return;
     // A study named but not saved yet is handed over too: an editor may make it.
     platform::openInEditor(shown, this, [this, shown](const QString &reason) {
-        emit statusMessage("Cannot open " + shown + " in an editor: " + reason);
+        MainWindow::showStatusOf(parentWidget(), "Cannot open " + shown + " in an editor: " + reason);
     });
 }

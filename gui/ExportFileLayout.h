@@ -25,10 +25,6 @@ public:
     // The directory part of the path with forward slashes, no trailing separator.
     QString getDir() const;
 
-signals:
-    // A failure to open the study in an editor, for the status bar.
-    void statusMessage(const QString &text);
-
 private slots:
     void handlePushButton();
 

@@ -5,6 +5,7 @@
 #include "ComboBoxWheelFilter.h"
 #include "Desktop.h"
 #include "FileUnitComboBox.h"
+#include "MainWindow.h"
 #include "Paths.h"
 #include "SingleLineValidator.h"
 #include "UnitText.h"
@@ -355,17 +356,17 @@ void FilesTableWidget::handleOpenFile()
         return;
     const QString path = paths::fileInStudy(name, studyDir);
     if (path.isEmpty()) {
-        emit statusMessage("File " + QDir::toNativeSeparators(name)
-                           + " cannot be found: the study has no directory yet");
+        MainWindow::showStatusOf(this, "File " + QDir::toNativeSeparators(name)
+                                           + " cannot be found: the study has no directory yet");
         return;
     }
     const QString shown = QDir::toNativeSeparators(path);
     if (!QFile::exists(path)) {
-        emit statusMessage("File " + shown + " does not exist");
+        MainWindow::showStatusOf(this, "File " + shown + " does not exist");
         return;
     }
     platform::openFile(path, this, [this, shown](const QString &reason) {
-        emit statusMessage("Cannot open " + shown + ": " + reason);
+        MainWindow::showStatusOf(this, "Cannot open " + shown + ": " + reason);
     });
 }
 

@@ -47,10 +47,6 @@ public:
     QString studyDir;
     QMenu *contextMenu = nullptr;
 
-signals:
-    // Why Open/Edit could not open a row's file, for the status bar.
-    void statusMessage(const QString &text);
-
 private:
     void createContextMenu();
 

@@ -71,14 +71,12 @@ void MainWindow::createExportFileLayout(QVBoxLayout *topLayout)
 {
     exportFileLayout = new ExportFileLayout();
     topLayout->addLayout(exportFileLayout, 0);
-    connect(exportFileLayout, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createFilesLayout(QHBoxLayout *layout)
 {
     filesLayout = new FilesLayout();
     layout->addLayout(filesLayout, 0);
-    connect(filesLayout->filesTable, SIGNAL(statusMessage(QString)), this, SLOT(showStatus(QString)));
 }
 
 void MainWindow::createParametersLayout(QHBoxLayout *layout)
@@ -100,6 +98,12 @@ void MainWindow::createRunLayout()
 void MainWindow::showStatus(const QString &text)
 {
     statusBar()->showMessage(text, 0);
+}
+
+void MainWindow::showStatusOf(QWidget *inside, const QString &text)
+{
+    if (auto *window = qobject_cast<MainWindow *>(inside ? inside->window() : nullptr))
+        window->showStatus(text);
 }
 
 void MainWindow::handleQuit()

@@ -33,9 +33,11 @@ public:
     // the constructor calls it with QCoreApplication::arguments().
     void openCommandLineStudy(const QStringList &arguments);
 
-public slots:
     // Every status text of the window goes here; it stays until the next one.
     void showStatus(const QString &text);
+    // The status bar of the window a panel stands in; a panel outside a
+    // MainWindow says nothing.
+    static void showStatusOf(QWidget *inside, const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

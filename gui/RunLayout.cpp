@@ -179,13 +179,6 @@ QWidget *RunLayout::questionParent() const
     return parentWidget() ? parentWidget()->window() : nullptr;
 }
 
-void RunLayout::showStatus(const QString &text)
-{
-    QWidget *holder = parentWidget();
-    if (auto *window = qobject_cast<MainWindow *>(holder ? holder->window() : nullptr))
-        window->showStatus(text);
-}
-
 bool RunLayout::askAbort()
 {
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Kill all python aster processes ?"),
@@ -199,7 +192,8 @@ void RunLayout::handleAbort()
         return;
     const platform::ProcessList processes = getProcessTreePids(true);
     if (processes.empty()) {
-        showStatus(QStringLiteral("No ") + pythonName + QStringLiteral(" process to abort was found"));
+        MainWindow::showStatusOf(parentWidget(), QStringLiteral("No ") + pythonName
+                                                     + QStringLiteral(" process to abort was found"));
         return;
     }
     killProcesses(processes);

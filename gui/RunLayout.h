@@ -66,8 +66,6 @@ private:
     // The Kill selection's terminations, then whatever of the run is left.
     void killEverything();
     QWidget *questionParent() const;
-    // In the status bar of the window that holds the panel, if any.
-    void showStatus(const QString &text);
 
     QString runScript;
     QString pythonName;

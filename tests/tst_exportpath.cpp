@@ -37,6 +37,14 @@ private:
     std::unique_ptr<OpenerStandIn> opener;
     QString noEditor; // why the editor tests cannot run, if they cannot
 
+    static QPushButton *editorButton(const MainWindow &window)
+    {
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->toolTip() == "Open with external editor")
+                return b;
+        return nullptr;
+    }
+
     QStringList recordedLines() const { return opener->calls(); }
     static QStringList recordedLines(const QString &callLog)
     {
@@ -112,14 +120,16 @@ private slots:
         if (!noEditor.isEmpty())
             QSKIP(qPrintable(noEditor));
         ModalAnswerer answerer;
-        Row row;
-        row.widget.show();
+        MainWindow window; // nothing may reach its status bar
+        window.show();
         const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/" + name);
-        row.layout->setPath(path);
+        window.getExportFileLayout()->setPath(path);
+        QPushButton *button = editorButton(window);
+        QVERIFY(button);
 
-        QSignalSpy status(row.layout, SIGNAL(statusMessage(QString)));
+        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
 
-        QTest::mouseClick(row.button(), Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
 
         QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
         QCOMPARE(status.count(), 0);
@@ -149,11 +159,8 @@ private slots:
         ExportFileLayout *row = window.getExportFileLayout();
         const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/Mes études/poutre.export");
         row->setPath(path);
-        QSignalSpy status(row, SIGNAL(statusMessage(QString)));
-        QPushButton *button = nullptr;
-        for (QPushButton *b : window.findChildren<QPushButton *>())
-            if (b->toolTip() == "Open with external editor")
-                button = b;
+        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
+        QPushButton *button = editorButton(window);
         QVERIFY(button);
 
         QTest::mouseClick(button, Qt::LeftButton);

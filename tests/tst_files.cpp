@@ -5,6 +5,7 @@
 #include "FileUnitComboBox.h"
 #include "FilesLayout.h"
 #include "FilesTableWidget.h"
+#include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "OpenerStandIn.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -186,6 +188,27 @@ private:
         QCOMPARE(table->currentRow(), row);
     }
 
+    void showHost()
+    {
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        // Clicks give the keyboard focus only in the active window.
+        QApplication::setActiveWindow(host.get());
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+    }
+
+    // The window's own files panel in place of the fixture's, for what the
+    // panel says in the window's status bar.
+    MainWindow *hostInWindow()
+    {
+        auto *window = new MainWindow();
+        host.reset(window);
+        panel = window->getFilesLayout();
+        table = panel->filesTable;
+        showHost();
+        return window;
+    }
+
     // The rows' names, which the fixtures keep unique.
     QStringList names() const
     {
@@ -207,11 +230,7 @@ private slots:
         host->setLayout(panel);
         table = panel->filesTable;
         host->resize(700, 400);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
-        // Clicks give the keyboard focus only in the active window.
-        QApplication::setActiveWindow(host.get());
-        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        showHost();
     }
 
     void cleanup() { host.reset(); }
@@ -817,6 +836,7 @@ private slots:
             QSKIP(qPrintable(OpenerStandIn::unavailable(mode)));
         opener->clearCalls();
         opener->setMode(mode);
+        MainWindow *window = hostInWindow();
         QTemporaryDir root;
         const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
         createFile(rootPath + "/study/mesh.med");
@@ -830,7 +850,7 @@ private slots:
         };
 
         table->setFiles({entry("comm", "first.comm", "D", 1), entry("mail", inRoot(name), "D", 20)});
-        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
+        QSignalSpy said(window->statusBar(), SIGNAL(messageChanged(QString)));
         rightClick(1, 1, "Open/Edit");
         QDir::setCurrent(previousDir);
 
@@ -843,6 +863,7 @@ private slots:
                 QVERIFY2(text.startsWith(inRoot(status)) && text.size() > status.size(), qPrintable(text));
             else
                 QCOMPARE(text, inRoot(status));
+            QCOMPARE(window->statusBar()->currentMessage(), text);
         }
         if (opened.isEmpty())
             QCOMPARE(opener->calls(), QStringList());
@@ -854,7 +875,8 @@ private slots:
     void contextCommandsOnEmptyTableDoNothing()
     {
         opener->clearCalls();
-        QSignalSpy said(table, SIGNAL(statusMessage(QString)));
+        MainWindow *window = hostInWindow();
+        QSignalSpy said(window->statusBar(), SIGNAL(messageChanged(QString)));
         ModalAnswerer answerer;
         QVERIFY(QMetaObject::invokeMethod(table, "handleSelectFile"));
         QVERIFY(QMetaObject::invokeMethod(table, "handleOpenFile"));
