@@ -46,6 +46,21 @@ QByteArray procFile(qint64 pid, const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether SIGKILL has reached the process: it is ending, only not gone yet
+// (a thousand processes ended at once take a while to go on a loaded machine).
+bool killPending(qint64 pid)
+{
+    for (const QByteArray &line : procFile(pid, "status").split('\n')) {
+        if (!line.startsWith("SigPnd:") && !line.startsWith("ShdPnd:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        if (ok && (mask & (1ull << (SIGKILL - 1))))
+            return true;
+    }
+    return false;
+}
+
 bool writeExecutable(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -117,7 +132,8 @@ public:
         QFile file(countFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
     }
-    // Processes still running from this installation (zombies do not count).
+    // Processes still running from this installation (zombies, and processes
+    // that SIGKILL has reached, do not count).
     QList<qint64> leftovers() const
     {
         QList<qint64> pids;
@@ -129,7 +145,7 @@ public:
                 continue;
             const QByteArray stat = procFile(pid, "stat");
             const QByteArray state = stat.mid(stat.lastIndexOf(')') + 1).trimmed().left(1);
-            if (!state.isEmpty() && state != "Z" && state != "X")
+            if (!state.isEmpty() && state != "Z" && state != "X" && !killPending(pid))
                 pids << pid;
         }
         return pids;

@@ -166,11 +166,15 @@ void RunLayout::killRun()
 
 void RunLayout::killEverything()
 {
-    killProcesses(getProcessTreePids(false));
-    // Whatever the walk could not reach: processes whose parent has ended, or
-    // that were started after their parent was looked at.
-    if (process)
-        process->killContained();
+    if (!process)
+        return;
+    // Held at once, the run starts nothing more while its tree is walked.
+    process->holdContained();
+    killProcesses(process->endedOneByOne(getProcessTreePids(false)));
+    // Then the rest at once: whatever the walk could not reach (processes
+    // whose parent has ended, or that were started after their parent was
+    // looked at) and, where the system has groups, the group's members.
+    process->killContained();
 }
 
 QWidget *RunLayout::questionParent() const

@@ -45,4 +45,11 @@ void terminateProcess(const ProcessEntry &process);
 // Nothing on Windows: there a run's job object holds everything its processes start.
 void holdProcesses(const ProcessList &processes);
 
+#ifndef _WIN32
+// The processes of the list that a signal to process group `group` does not
+// reach: those of another group, as a process that made a session of its own
+// is. Processes that have ended are left out.
+ProcessList outsideGroup(const ProcessList &processes, std::uint32_t group);
+#endif
+
 } // namespace platform

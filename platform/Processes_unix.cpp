@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 namespace platform {
@@ -62,32 +61,60 @@ struct StatFields
 {
     char state = '?';
     std::uint32_t parentPid = 0;
+    std::uint32_t group = 0;
     std::uint64_t startTime = 0;
 };
 
-// State, parent id and start time from /proc/<pid>/stat. The command name in
-// parentheses may itself hold blanks and ')', so the fields are read after the
-// last ')': state, ppid, then 17 more up to starttime.
+// The next field of a stat line as a number; false at its end or on a field that is not one.
+bool nextNumber(const char *&at, const char *end, std::uint64_t &value)
+{
+    while (at < end && *at == ' ')
+        ++at;
+    if (at == end || *at < '0' || *at > '9')
+        return false;
+    value = 0;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at)
+        value = value * 10 + static_cast<std::uint64_t>(*at - '0');
+    return true;
+}
+
+// State, parent id, process group and start time from /proc/<pid>/stat. The
+// command name in parentheses may itself hold blanks and ')', so the fields
+// are read after the last ')': state, ppid, pgrp, then 16 more up to starttime.
+// A walk reads one of these for every process of the system at each level.
 bool readStat(std::uint32_t pid, StatFields &fields)
 {
     std::string stat;
     if (!readProcFile(pid, "stat", stat))
         return false;
     const std::string::size_type close = stat.rfind(')');
-    if (close == std::string::npos)
+    if (close == std::string::npos || close + 3 >= stat.size())
         return false;
-    std::istringstream rest(stat.substr(close + 1));
-    unsigned long ppid = 0;
-    if (!(rest >> fields.state >> ppid))
+    const char *at = stat.data() + close + 2;
+    const char *const end = stat.data() + stat.size();
+    fields.state = *at++;
+    std::uint64_t ppid = 0;
+    std::uint64_t group = 0;
+    if (!nextNumber(at, end, ppid) || !nextNumber(at, end, group))
         return false;
     fields.parentPid = static_cast<std::uint32_t>(ppid);
-    std::string skipped;
-    for (int i = 0; i < 17; ++i)
-        rest >> skipped;
-    unsigned long long start = 0;
+    fields.group = static_cast<std::uint32_t>(group);
+    // Fields that may be negative (tty_nr, tpgid, priority, nice) are passed over as words.
+    for (int i = 0; i < 16; ++i) {
+        while (at < end && *at == ' ')
+            ++at;
+        while (at < end && *at != ' ')
+            ++at;
+    }
+    std::uint64_t start = 0;
     // Shifted by one so that a start at tick 0 still reads as known.
-    fields.startTime = (rest >> start) ? start + 1 : 0;
+    fields.startTime = nextNumber(at, end, start) ? start + 1 : 0;
     return true;
+}
+
+bool isStopped(char state)
+{
+    return state == 'T' || state == 't' || state == 'Z' || state == 'X';
 }
 
 bool isSignallable(std::uint32_t pid)
@@ -192,6 +219,11 @@ void holdProcesses(const ProcessList &processes)
 {
     std::vector<std::uint32_t> pending;
     for (const ProcessEntry &process : processes) {
+        // Most of a run stands already, held with its group: a signal to each
+        // of its processes would only make the system wake it.
+        StatFields fields;
+        if (readStat(process.pid, fields) && fields.startTime == process.creationTime && isStopped(fields.state))
+            continue;
         if (signalProcess(process, SIGSTOP))
             pending.push_back(process.pid);
     }
@@ -203,14 +235,24 @@ void holdProcesses(const ProcessList &processes)
         std::vector<std::uint32_t> running;
         for (const std::uint32_t pid : pending) {
             StatFields fields;
-            if (readStat(pid, fields) && fields.state != 'T' && fields.state != 't' && fields.state != 'Z'
-                && fields.state != 'X')
+            if (readStat(pid, fields) && !isStopped(fields.state))
                 running.push_back(pid);
         }
         pending.swap(running);
         if (!pending.empty())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+ProcessList outsideGroup(const ProcessList &processes, std::uint32_t group)
+{
+    ProcessList outside;
+    for (const ProcessEntry &process : processes) {
+        StatFields fields;
+        if (readStat(process.pid, fields) && fields.startTime == process.creationTime && fields.group != group)
+            outside.push_back(process);
+    }
+    return outside;
 }
 
 } // namespace platform

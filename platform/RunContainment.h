@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Processes.h"
+
 #include <cstdint>
 
 // What holds every process of one solver run, so that the whole run can be
@@ -30,6 +32,19 @@ public:
     // The group that the started run's process leads: its pid.
     void setGroup(std::uint32_t leader);
 #endif
+
+    // Stops every process of the run at once where the system can (SIGSTOP
+    // to the run's process group), so that none starts anything more while
+    // the run's tree is walked. Nothing on Windows, where the job holds
+    // whatever the run's processes start.
+    void hold();
+
+    // Of a Kill selection, in its order, the processes to end one by one
+    // before terminate() ends the rest: on Windows all of them, the job
+    // ending only what the walk missed; elsewhere those outside the run's
+    // process group, since the group's one signal ends its members together
+    // and signalling each of them in turn keeps the caller waiting on every end.
+    ProcessList endedOneByOne(const ProcessList &selection) const;
 
     // Ends every process still in the run (exit code 0 on Windows), and
     // forgets the group here, since its id may name another group once empty.

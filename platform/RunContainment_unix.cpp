@@ -22,6 +22,17 @@ void RunContainment::setGroup(std::uint32_t leader)
     group = leader > 1 && leader <= 0x7FFFFFFFu ? leader : 0;
 }
 
+void RunContainment::hold()
+{
+    if (group != 0)
+        kill(-static_cast<pid_t>(group), SIGSTOP);
+}
+
+ProcessList RunContainment::endedOneByOne(const ProcessList &selection) const
+{
+    return group != 0 ? outsideGroup(selection, group) : selection;
+}
+
 void RunContainment::terminate()
 {
     // The kernel restarts a fork that the signal catches half-way, so no new

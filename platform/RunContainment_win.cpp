@@ -28,6 +28,15 @@ bool RunContainment::admit(void *process, void *thread)
     return admitted;
 }
 
+void RunContainment::hold()
+{
+}
+
+ProcessList RunContainment::endedOneByOne(const ProcessList &selection) const
+{
+    return selection;
+}
+
 void RunContainment::terminate()
 {
     // A job's processes start theirs inside it, so this reaches them all.

@@ -26,6 +26,13 @@ public:
     // here it joins the run's job and then runs; elsewhere it already leads its
     // own process group, which is recorded here.
     void enterContainment();
+    // Stops every process of the run at once, where the system can.
+    void holdContained() { containment.hold(); }
+    // Of a Kill selection, what killContained() does not end by itself.
+    platform::ProcessList endedOneByOne(const platform::ProcessList &selection) const
+    {
+        return containment.endedOneByOne(selection);
+    }
     // Ends every process of the run that is still going.
     void killContained() { containment.terminate(); }
     // After killContained(): waits, at most timeoutMs, until what it ended is gone.

@@ -130,6 +130,7 @@ private slots:
     void holdStopsOnlyTheProcessFound_data();
     void holdStopsOnlyTheProcessFound();
     void runProcessEndsWholeRun();
+    void killHoldsTheGroupAtOnceAndEndsWhatLeftItOneByOne();
 };
 
 void TestProcesses::cmdQuotedArgument_data()
@@ -432,6 +433,48 @@ void TestProcesses::runProcessEndsWholeRun()
     QTRY_VERIFY(!TestSolver::isAlive(grandchild));
     // Once ended, the containment is let go: a group id may come to name another.
     run.killContained();
+}
+
+// Kill stops the whole run with one signal to its group, and signals one by
+// one only what left the group; the group's one signal ends the rest.
+void TestProcesses::killHoldsTheGroupAtOnceAndEndsWhatLeftItOneByOne()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no process groups; there the run's job ends what the walk does not (runProcessEndsWholeRun)");
+#else
+    QTemporaryDir dir;
+    TestSolver solver(dir.path() + "/solver/1.0");
+    solver.setScript({TestSolver::recordScript("S"), TestSolver::spawn("A", "worker.exe"),
+                      TestSolver::detach("B", "worker.exe"), TestSolver::waitForever()});
+    RunProcess run;
+    run.start(solver.runScript(), QStringList());
+    QVERIFY(run.waitForStarted());
+    run.enterContainment();
+    QTRY_VERIFY_WITH_TIMEOUT(solver.ready({{"S", TestSolver::scriptProcessName()}, {"A", "worker.exe"},
+                                           {"B", "worker.exe"}}),
+                             30000);
+    const QMap<QString, qint64> pids = solver.pids();
+    const auto entry = [&pids](const QString &label) {
+        return snapshotEntry(static_cast<std::uint32_t>(pids.value(label)));
+    };
+    const platform::ProcessList selection = {entry("B"), entry("A"), entry("S")};
+
+    run.holdContained();
+    QTRY_COMPARE(procState(pids.value("A")), 'T');
+    QTRY_COMPARE(procState(pids.value("S")), 'T');
+    QCOMPARE(procState(pids.value("B")), 'S'); // in a session of its own: not reached
+    // The walk holds each level it finds: what the group signal left running stops now.
+    platform::holdProcesses(selection);
+    QCOMPARE(pidText(run.endedOneByOne(selection)), pidText(platform::ProcessList{entry("B")}));
+    QCOMPARE(procState(pids.value("B")), 'T');
+
+    run.killContained();
+    QVERIFY(run.waitForFinished(10000));
+    QTRY_VERIFY(!TestSolver::isAlive(pids.value("A")));
+    QVERIFY(TestSolver::isAlive(pids.value("B")));
+    platform::terminateProcess(entry("B"));
+    QTRY_VERIFY(!TestSolver::isAlive(pids.value("B")));
+#endif
 }
 
 TARVIK_TEST_MAIN(TestProcesses)
