@@ -1,4 +1,5 @@
 #include "ReadFile.h"
+#include "WideText.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -10,19 +11,6 @@
 namespace platform {
 
 namespace {
-
-std::wstring wide(const std::string &utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &out[0], size);
-    return out;
-}
 
 ReadResult openFailure(DWORD error)
 {
@@ -68,7 +56,7 @@ ReadResult readAll(HANDLE file, std::uintmax_t limit, std::string &content)
 ReadResult readRegularFile(const std::string &path, std::uintmax_t limit, std::string &content)
 {
     content.clear();
-    const std::wstring name = wide(path);
+    const std::wstring name = wideText(path);
     if (name.empty())
         return path.empty() ? ReadResult::Missing : ReadResult::Unreadable;
     // A directory is told from its attributes: opening one needs a flag that

@@ -1,4 +1,5 @@
 #include "SafeFile.h"
+#include "WideText.h"
 
 #include "SafeFileTemporary.h"
 
@@ -21,19 +22,6 @@ constexpr std::size_t longestName = 255;
 // usually lets it go within moments.
 constexpr int replaceAttempts = 10;
 constexpr DWORD replacePauseMs = 50;
-
-std::wstring wide(const std::string &utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
-    if (size <= 0)
-        return {};
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &out[0], size);
-    return out;
-}
 
 std::wstring randomPart()
 {
@@ -227,7 +215,7 @@ Outcome replaceThroughTemporary(const std::wstring &target, const std::string &c
 
 bool saveFile(const std::string &path, const std::string &content)
 {
-    const std::wstring target = wide(path);
+    const std::wstring target = wideText(path);
     if (target.empty())
         return false;
 
