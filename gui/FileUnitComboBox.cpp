@@ -19,8 +19,8 @@ FileUnitComboBox::FileUnitComboBox(QWidget *parent) : QComboBox(parent)
     setCompleter(nullptr);
     // The list stays the units offered; a typed unit is not added to it.
     setInsertPolicy(QComboBox::NoInsert);
-    connect(this, SIGNAL(editTextChanged(QString)), this, SLOT(handleEditTextChange(QString)));
-    connect(this, SIGNAL(activated(int)), this, SLOT(handleUnitChosen(int)));
+    connect(this, SIGNAL(editTextChanged(QString)), this, SLOT(handleEditTextChange()));
+    connect(this, SIGNAL(activated(int)), this, SLOT(handleUnitChosen()));
 }
 
 FileUnitComboBox::~FileUnitComboBox() = default;
@@ -66,8 +66,9 @@ void FileUnitComboBox::handleFileTypeIndexChange(int typeIndex)
     setUnit(unit->second);
 }
 
-void FileUnitComboBox::handleEditTextChange(const QString &text)
+void FileUnitComboBox::handleEditTextChange()
 {
+    const QString text = currentText();
     // The arrow keys and the wheel step from the current entry: keep it the
     // shown unit whenever that is one of the list's. Setting the edit text
     // alone leaves the current entry where it was.
@@ -76,9 +77,10 @@ void FileUnitComboBox::handleEditTextChange(const QString &text)
         setCurrentIndex(index);
 }
 
-void FileUnitComboBox::handleUnitChosen(int index)
+void FileUnitComboBox::handleUnitChosen()
 {
     // Picked from the list, with the mouse, the arrows or the wheel: a finished edit.
+    const int index = currentIndex();
     if (index >= 0)
         setUnit(itemText(index).toInt());
 }

@@ -35,8 +35,8 @@ protected:
 
 private slots:
     void handleFileTypeIndexChange(int);
-    void handleEditTextChange(const QString &text);
-    void handleUnitChosen(int index);
+    void handleEditTextChange();
+    void handleUnitChosen();
 
 private:
     int rowUnit = 1;

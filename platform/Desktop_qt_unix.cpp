@@ -20,7 +20,7 @@ void startOpener(const QString &path, QObject *context, const OpenFailure &faile
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
     // Connected through `context`: the report goes with it.
-    QObject::connect(opener, &QProcess::errorOccurred, context, [opener, failed](QProcess::ProcessError error) {
+    QObject::connect(opener, &QProcess::errorOccurred, context, [failed](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         failed(QStringLiteral("xdg-open cannot be started"));
