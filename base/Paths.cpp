@@ -16,6 +16,19 @@ bool isExportName(const QString &path)
     return path.endsWith(QLatin1String("export"), Qt::CaseSensitive);
 }
 
+bool namesItsFile(const QString &path)
+{
+    if (!path.isValidUtf16())
+        return false;
+    const QString slashed = QDir::fromNativeSeparators(path);
+    const int replaced = slashed.lastIndexOf(QChar(QChar::ReplacementCharacter));
+    if (replaced < 0)
+        return true;
+    const int nameEnd = slashed.indexOf(QLatin1Char('/'), replaced);
+    const QFileInfo written(nameEnd < 0 ? slashed : slashed.left(nameEnd));
+    return written.exists() || written.isSymLink();
+}
+
 QString commandLineStudyPath(const QString &argument, const QString &currentDirectory)
 {
     if (!QFileInfo(argument).isRelative())

@@ -4,8 +4,8 @@
 
 #include <string>
 
-// The path rules of a study, worked on the text alone: nothing here looks at
-// the file system. Paths are split and compared with forward slashes.
+// The path rules of a study, worked on the text alone: only namesItsFile
+// looks at the file system. Paths are split and compared with forward slashes.
 namespace paths {
 
 // The directory part of a path given with forward slashes: everything before
@@ -17,6 +17,14 @@ QString directoryOf(const QString &path);
 // Whether a path names an export file: it ends in "export", in that letter case,
 // with or without a dot before it.
 bool isExportName(const QString &path);
+
+// Whether a path's text names the file it came from. Qt reads the bytes of a
+// name that are not UTF-8 as U+FFFD, and that text names another file, or
+// none: so a path holding U+FFFD is taken only when the part of it up to the
+// name that holds the last one exists as written, as a name that truly holds
+// U+FFFD does. A lone UTF-16 surrogate, which no UTF-8 path can carry, is
+// never taken.
+bool namesItsFile(const QString &path);
 
 // The study named on the command line: a relative path is taken from the
 // current directory, an absolute one as it is.

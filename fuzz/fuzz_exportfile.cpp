@@ -172,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ExportFile::ReadState state = study.getReadState();
         require(read ? state == ExportFile::ReadState::Study
                      : state == ExportFile::ReadState::NoStudyLine || state == ExportFile::ReadState::TooManyLines ||
-                           state == ExportFile::ReadState::NulByte,
+                           state == ExportFile::ReadState::NulByte || state == ExportFile::ReadState::NotUtf8 ||
+                           state == ExportFile::ReadState::Utf16,
                 "the read state does not follow the entries read");
         checkEntries(study);
         checkRoundTrip(study);

@@ -378,6 +378,12 @@ void FilesTableWidget::handleSelectFile()
     const QString path = QFileDialog::getOpenFileName(this, "select file", studyDir, QString());
     if (path.isNull())
         return;
+    // The name would lead to another file than the one chosen.
+    if (!paths::namesItsFile(path)) {
+        MainWindow::showStatusOf(this, "Incorrect filename selected: " + QDir::toNativeSeparators(path)
+                                           + " is not UTF-8 text");
+        return;
+    }
     setPath(s, paths::nameInStudy(path, studyDir));
 }
 

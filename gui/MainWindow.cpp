@@ -172,6 +172,11 @@ bool MainWindow::checkFileName(const QString &path, bool mustExist)
         showStatus(tr("Incorrect filename selected"));
         return false;
     }
+    // Opened or saved, such a text would reach another file than the one chosen.
+    if (!paths::namesItsFile(path)) {
+        showStatus(tr("Incorrect filename selected: ") + QDir::toNativeSeparators(path) + tr(" is not UTF-8 text"));
+        return false;
+    }
     if (mustExist && !QFile::exists(path)) {
         showStatus(tr("File does not exist"));
         return false;
@@ -210,6 +215,12 @@ bool MainWindow::openStudy(const QString &path)
         return false;
     case ExportFile::ReadState::NulByte:
         showStatus(tr("Study ") + shownPath + tr(" holds a NUL byte in a study line and was not read"));
+        return false;
+    case ExportFile::ReadState::NotUtf8:
+        showStatus(tr("Study ") + shownPath + tr(" holds study lines that are not UTF-8 text and was not read"));
+        return false;
+    case ExportFile::ReadState::Utf16:
+        showStatus(tr("Study ") + shownPath + tr(" is UTF-16 text and was not read"));
         return false;
     case ExportFile::ReadState::Missing: // a study named on the command line, to be made there
         showStatus(tr("Study ") + shownPath + tr(" does not exist yet: Save creates it"));
@@ -338,9 +349,10 @@ void MainWindow::openCommandLineStudy(const QStringList &arguments)
     // Only the first argument after the program counts.
     if (arguments.size() < 2)
         return;
-    const QString path = arguments.at(1);
+    // Checked as it will be opened: the current directory may hold what the argument does not.
+    const QString path = paths::commandLineStudyPath(arguments.at(1), QDir::currentPath());
     if (checkFileName(path, false))
-        openStudy(paths::commandLineStudyPath(path, QDir::currentPath()));
+        openStudy(path);
 }
 
 void MainWindow::handleRun()

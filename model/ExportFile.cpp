@@ -5,6 +5,7 @@
 
 #include "ReadFile.h"
 #include "SafeFile.h"
+#include "Utf8Text.h"
 
 #include <stdexcept>
 #include <vector>
@@ -77,6 +78,19 @@ bool hasForbiddenByte(const std::string &text)
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// A byte-order mark, or a first character whose other byte is NUL, as
+// Notepad's "Unicode" and other UTF-16 writers leave. Its lines would read as
+// no line at all.
+bool isUtf16(const std::string &content)
+{
+    if (content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0)
+        return true;
+    if (content.size() < 2 || (content[0] == '\0') == (content[1] == '\0'))
+        return false;
+    const unsigned char other = static_cast<unsigned char>(content[0] == '\0' ? content[1] : content[0]);
+    return other >= 0x20 ? other < 0x7F : isWhiteSpace(static_cast<char>(other));
+}
+
 } // namespace
 
 ExportFile::ExportFile(const std::deque<std::shared_ptr<AsterFile>> &files_,
@@ -104,6 +118,10 @@ ExportFile::ExportFile(const std::string &path)
         readState = ReadState::Unreadable;
         return;
     }
+    if (isUtf16(content)) {
+        readState = ReadState::Utf16;
+        return;
+    }
     // Editors may start a UTF-8 file with a byte-order mark.
     std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::size_t entryLines = 0;
@@ -121,22 +139,24 @@ ExportFile::ExportFile(const std::string &path)
         const std::string kind = firstWord(line);
         const bool parameterLine = kind == "A" || kind == "P";
         const bool fileLine = kind == "F" || kind == "R";
-        if ((parameterLine || fileLine) && ++entryLines > maxEntryLines) {
+        if (!parameterLine && !fileLine)
+            continue;
+        // A saved study would carry a NUL byte on, and the solver could not
+        // use it. Bytes that are not UTF-8 would show and be saved as U+FFFD:
+        // the study would no longer name its files.
+        const ReadState refused = ++entryLines > maxEntryLines           ? ReadState::TooManyLines
+                                  : line.find('\0') != std::string::npos ? ReadState::NulByte
+                                  : !platform::isValidUtf8(line)          ? ReadState::NotUtf8
+                                                                          : ReadState::Study;
+        if (refused != ReadState::Study) {
             files.clear();
             parameters.clear();
-            readState = ReadState::TooManyLines;
-            return;
-        }
-        // A saved study would carry it on, and the solver could not use it.
-        if ((parameterLine || fileLine) && line.find('\0') != std::string::npos) {
-            files.clear();
-            parameters.clear();
-            readState = ReadState::NulByte;
+            readState = refused;
             return;
         }
         if (parameterLine)
             parseParameterLine(line);
-        else if (fileLine)
+        else
             parseFileLine(line);
     }
     readState = files.empty() && parameters.empty() ? ReadState::NoStudyLine : ReadState::Study;

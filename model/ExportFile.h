@@ -32,7 +32,9 @@ public:
                       // is no regular file (a directory, FIFO, device or socket)
         TooLarge,     // a regular file over maxFileSize, not read
         TooManyLines, // more than maxEntryLines lines of parameters and files: no entry kept
-        NulByte       // a parameter or file line holds a NUL byte: no entry kept
+        NulByte,      // a parameter or file line holds a NUL byte: no entry kept
+        NotUtf8,      // a parameter or file line is not UTF-8 text: no entry kept
+        Utf16         // the file is UTF-16 text, which is not read
     };
 
     // Reads the export file at a UTF-8 path; a file that gives no study (see

@@ -558,9 +558,35 @@ void TestExportFile::readState_data()
     // What a write cut short by a crash may leave: only other lines hold them.
     QTest::newRow("NUL bytes after the last line")
         << "file" << QByteArray("P version 15.4\n\0\0\0\0", 19) << qint64(0) << ExportFile::ReadState::Study;
+    // Notepad's "Unicode" and its big-endian form, with and without a byte-order mark.
     QTest::newRow("UTF-16 study")
         << "file" << QByteArray("\xFF\xFEP\0 \0v\0e\0r\0s\0i\0o\0n\0 \0" "1\0" "5\0\r\0\n\0", 30) << qint64(0)
-        << ExportFile::ReadState::NoStudyLine;
+        << ExportFile::ReadState::Utf16;
+    QTest::newRow("UTF-16 big-endian study")
+        << "file" << QByteArray("\xFE\xFF\0P\0 \0v\0e\0r\0s\0i\0o\0n\0 \0" "1\0" "5\0\n", 28) << qint64(0)
+        << ExportFile::ReadState::Utf16;
+    QTest::newRow("UTF-16 without byte-order mark")
+        << "file" << QByteArray("F\0 \0c\0o\0m\0m\0 \0a\0 \0D\0 \0" "1\0\n\0", 24) << qint64(0)
+        << ExportFile::ReadState::Utf16;
+    // Written by older tools in a Western code page: read, these names would
+    // be saved as U+FFFD and no longer name their files.
+    QTest::newRow("Latin-1 file name")
+        << "file" << QByteArray("P version 15.4\nF comm \xE9tude.comm D 1\n") << qint64(0)
+        << ExportFile::ReadState::NotUtf8;
+    QTest::newRow("Latin-1 parameter value")
+        << "file" << QByteArray("A args --titre=\xE9tude\nF comm a.comm D 1\n") << qint64(0)
+        << ExportFile::ReadState::NotUtf8;
+    QTest::newRow("UTF-8 surrogate in a file name")
+        << "file" << QByteArray("F comm \xED\xA0\x80.comm D 1\n") << qint64(0) << ExportFile::ReadState::NotUtf8;
+    QTest::newRow("overlong UTF-8 in a file name")
+        << "file" << QByteArray("F comm \xC0\xAF" "etc.comm D 1\n") << qint64(0) << ExportFile::ReadState::NotUtf8;
+    QTest::newRow("truncated UTF-8 at a line end")
+        << "file" << QByteArray("F comm \xC3\nP version 15.4\n") << qint64(0) << ExportFile::ReadState::NotUtf8;
+    QTest::newRow("Latin-1 only in a comment")
+        << "file" << QByteArray("# \xE9tude\nF comm a.comm D 1\n") << qint64(0) << ExportFile::ReadState::Study;
+    QTest::newRow("UTF-8 of every length")
+        << "file" << QByteArray("F comm \xC3\xA9-\xE6\xA2\x81-\xF0\x9F\x98\x80-\xEF\xBF\xBD.comm D 1\n") << qint64(0)
+        << ExportFile::ReadState::Study;
     QTest::newRow("no file") << "none" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("no path") << "no path" << QByteArray() << qint64(0) << ExportFile::ReadState::Missing;
     QTest::newRow("directory") << "directory" << QByteArray() << qint64(0) << ExportFile::ReadState::Unreadable;

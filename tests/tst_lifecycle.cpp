@@ -54,6 +54,14 @@ private:
             return QStringList();
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
+    // As Notepad's "Unicode" writes it.
+    static QByteArray utf16(const QString &text)
+    {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        return bytes;
+    }
     static void writeFile(const QString &path, const QByteArray &content)
     {
         QFile file(path);
@@ -445,7 +453,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ..."
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ...", "UTF-16", "Latin-1"
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -468,6 +476,9 @@ private slots:
             << "command line" << "NUL in a name" << " holds a NUL byte in a study line and was not read";
         QTest::newRow("Open, NUL byte in a parameter")
             << "Open" << "NUL in a parameter" << " holds a NUL byte in a study line and was not read";
+        QTest::newRow("Open, UTF-16") << "Open" << "UTF-16" << " is UTF-16 text and was not read";
+        QTest::newRow("command line, Latin-1 file name")
+            << "command line" << "Latin-1" << " holds study lines that are not UTF-8 text and was not read";
         QTest::newRow("recent study, too many lines")
             << "recent" << "too many lines" << " has more than 500 parameter and file lines and was not read";
     }
@@ -497,6 +508,10 @@ private slots:
             writeFile(path, QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42));
         } else if (content == "NUL in a parameter") {
             writeFile(path, QByteArray("P memory_limit 20\0" "48\nF comm beam.comm D 1\n", 42));
+        } else if (content == "UTF-16") {
+            writeFile(path, utf16("P memory_limit 2048\r\nF comm beam.comm D 1\r\n"));
+        } else if (content == "Latin-1") {
+            writeFile(path, "P memory_limit 2048\nF comm \xE9tude.comm D 1\n");
         } else if (content == "too many lines") {
             writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(501));
         } else if (content == "too large") {
@@ -531,13 +546,14 @@ private slots:
     // one that gave none it asks where to save, and the user may still choose it.
     void saveOverFileThatGaveNoStudy_data()
     {
-        QTest::addColumn<QString>("content"); // "UTF-16", "binary", "too large" or "NUL in a line"
+        QTest::addColumn<QString>("content"); // "UTF-16", "Latin-1", "binary", "too large" or "NUL in a line"
         QTest::addColumn<QString>("answer");  // "cancel", "elsewhere" or "replace"
 
         QTest::newRow("UTF-16, cancelled") << "UTF-16" << "cancel";
         QTest::newRow("UTF-16, saved elsewhere") << "UTF-16" << "elsewhere";
         QTest::newRow("binary, replaced when asked") << "binary" << "replace";
         QTest::newRow("too large, cancelled") << "too large" << "cancel";
+        QTest::newRow("Latin-1, cancelled") << "Latin-1" << "cancel";
         QTest::newRow("NUL in a line, saved elsewhere") << "NUL in a line" << "elsewhere";
     }
 
@@ -548,11 +564,9 @@ private slots:
         const QString path = tmp->path() + "/other.export";
         QByteArray bytes;
         if (content == "UTF-16") {
-            // As Notepad's "Unicode" writes it.
-            const QString text = "P memory_limit 2048\r\nF comm beam.comm D 1\r\n";
-            bytes = QByteArray("\xFF\xFE");
-            for (const QChar c : text)
-                bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+            bytes = utf16("P memory_limit 2048\r\nF comm beam.comm D 1\r\n");
+        } else if (content == "Latin-1") {
+            bytes = "P memory_limit 2048\nF comm \xE9tude.comm D 1\n";
         } else if (content == "binary") {
             for (int i = 0; i < 3000; ++i)
                 bytes += char((i * 131 + 7) % 251);
@@ -613,6 +627,73 @@ private slots:
         QCOMPARE(answerer->seen().size(), 1);
         QCOMPARE(status(), "Study " + native(elsewhere) + " is saved");
         QCOMPARE(ExportFile(native(elsewhere).toStdString()).getFiles().size(), size_t(2));
+    }
+
+    // Qt reads a name's bytes that are not UTF-8 as U+FFFD: such a text names
+    // another file or none, so it is refused on every road, and no file is
+    // ever made under it. A name that truly holds U+FFFD is its own.
+    void undecodableNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("road"); // "command line", "Save as" or "recent"
+        QTest::addColumn<bool>("madeWithThatName"); // a file truly named with U+FFFD is there
+        QTest::newRow("command line, Latin-1 name") << "command line" << false;
+        QTest::newRow("Save as, typed") << "Save as" << false;
+        QTest::newRow("recent study") << "recent" << false;
+        QTest::newRow("command line, a name that holds U+FFFD") << "command line" << true;
+    }
+
+    void undecodableNameIsRefused()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, madeWithThatName);
+        const QString mangled = tmp->path() + "/" + QChar(QChar::ReplacementCharacter) + "tude.export";
+        const QByteArray study = "P memory_limit 2048\nF comm beam.comm D 1\n";
+        if (madeWithThatName)
+            writeFile(mangled, study);
+        QString argument = mangled;
+        if (road == "command line" && !madeWithThatName) {
+#ifdef Q_OS_UNIX
+            // The study as a Western code page names it, and Qt's reading of that name.
+            const QByteArray latin1 = QFile::encodeName(tmp->path()) + "/\xE9tude.export";
+            QFile file;
+            QVERIFY(file.open(::fopen(latin1.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            file.write(study);
+            file.close();
+            argument = QString::fromLocal8Bit(latin1);
+            QCOMPARE(argument, mangled);
+#else
+            QSKIP("names are UTF-16 here: no bytes to misread");
+#endif
+        }
+        if (road == "recent") {
+            QVERIFY(QDir().mkpath(QFileInfo(recentFile()).path()));
+            writeFile(recentFile(), native(mangled).toUtf8());
+        }
+        const QStringList entries = QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList recentBefore = recent();
+
+        if (road == "command line") {
+            window->openCommandLineStudy({"tarvik", argument});
+        } else if (road == "Save as") {
+            answerer->expect(ModalAnswerer::chooseFile(mangled));
+            trigger("Save as");
+        } else {
+            openFileMenu();
+            trigger(native(mangled));
+        }
+        if (madeWithThatName) {
+            QCOMPARE(shownPath(), native(mangled));
+            QCOMPARE(table()->rowCount(), 1);
+            return;
+        }
+        QCOMPARE(status(), "Incorrect filename selected: " + native(mangled) + " is not UTF-8 text");
+        QCOMPARE(shownPath(), QString());
+        QCOMPARE(recent(), recentBefore);
+        // Save then asks where to write; nothing is made under the misread name.
+        answerer->expect(ModalAnswerer::reject());
+        trigger("&Save");
+        QCOMPARE(status(), QString("No file selected"));
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
 
     void failedSaveIsReported()

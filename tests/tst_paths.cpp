@@ -3,14 +3,19 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
-// The study's path rules, on their own: no widget, no file system.
+// The study's path rules, on their own: no widget, and no file system but
+// for the files namesItsFile looks for.
 class TestPaths : public QObject
 {
     Q_OBJECT
 private slots:
     void rules_data();
     void rules();
+    void namesItsFile_data();
+    void namesItsFile();
 };
 
 void TestPaths::rules_data()
@@ -151,6 +156,42 @@ void TestPaths::rules()
     } else {
         QFAIL(qPrintable("no such rule: " + rule));
     }
+}
+
+
+void TestPaths::namesItsFile_data()
+{
+    QTest::addColumn<QString>("made");     // what exists in the directory beforehand, if anything
+    QTest::addColumn<QString>("relative"); // the path asked about, in the directory
+    QTest::addColumn<bool>("expected");
+
+    const QString replaced(QChar::ReplacementCharacter);
+    QTest::newRow("plain name") << "" << "study.export" << true;
+    QTest::newRow("non-ASCII name") << "" << QString::fromUtf8("\xC3\xA9tude-\xCE\xBB.export") << true;
+    // What Qt makes of a Latin-1 name: it names no file, and must make none.
+    QTest::newRow("replaced byte, nothing there") << "" << replaced + "tude.export" << false;
+    QTest::newRow("replaced byte in a directory") << "" << replaced + "tudes/beam.export" << false;
+    // A name that truly holds U+FFFD names its own file.
+    QTest::newRow("U+FFFD name that exists") << replaced + "tude.export" << replaced + "tude.export" << true;
+    QTest::newRow("new file in a U+FFFD directory that exists")
+        << replaced + "tudes/" << replaced + "tudes/beam.export" << true;
+    QTest::newRow("lone surrogate") << "" << QString(QChar(0xD800)) + "tude.export" << false;
+}
+
+void TestPaths::namesItsFile()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, relative);
+    QFETCH(bool, expected);
+    QTemporaryDir dir;
+    if (made.endsWith('/')) {
+        QVERIFY(QDir(dir.path()).mkpath(made));
+    } else if (!made.isEmpty()) {
+        QFile file(dir.filePath(made));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(paths::namesItsFile(dir.filePath(relative)), expected);
+    QCOMPARE(paths::namesItsFile(QDir::toNativeSeparators(dir.filePath(relative))), expected);
 }
 
 TARVIK_TEST_MAIN(TestPaths)
