@@ -11,6 +11,11 @@ class LastStudiesFile
 public:
     LastStudiesFile();
 
+    // The largest list file that is read: ten paths as long as a path can be
+    // (32,767 UTF-16 characters on Windows, 4,096 bytes elsewhere) and then
+    // some. Whatever else sits at its name is not read, nor written over.
+    static constexpr qint64 maxFileSize = 1024 * 1024;
+
     void load();
     QStringList getStudies();
     void save();
@@ -19,4 +24,7 @@ public:
 private:
     QStringList studies;
     QFile file;
+    // Something is at the file's name that load did not read: a FIFO, a
+    // device, a directory, a file over maxFileSize or one this user may not read.
+    bool unreadFile = false;
 };

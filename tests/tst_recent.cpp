@@ -6,6 +6,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 // The recent-studies file, read and written through LastStudiesFile alone.
 class TestRecent : public QObject
 {
@@ -80,6 +89,16 @@ private slots:
         QTest::newRow("duplicates kept")
             << QByteArray("/a.export\n/a.export") << QStringList{"/a.export", "/a.export"};
         QTest::newRow("twelve read whole") << joined(numbered(1, 12)) << numbered(1, 12);
+        // No path could be opened by such a text, and it would be saved back as U+FFFD.
+        QTest::newRow("Latin-1 line left out")
+            << QByteArray("/\xE9tude.export\n/b.export") << QStringList{"/b.export"};
+        QTest::newRow("binary lines left out")
+            << QByteArray("\x89PNG\r\n\x1A\n\xFF\xD8\xFF\xE0\n/b.export\n\xC0\x80") << QStringList{"/b.export"};
+        const QByteArray last = "/last.export";
+        QTest::newRow("a list of the largest size read")
+            << QByteArray("/a.export") + QByteArray(int(LastStudiesFile::maxFileSize) - 10 - last.size(), ' ') + "\n"
+                   + last
+            << QStringList{"/a.export", "/last.export"};
     }
 
     void reading()
@@ -112,6 +131,9 @@ private slots:
                                              << (QStringList{"C:\\s\\new.export"} + numbered(1, 9));
         QTest::newRow("twelve trimmed to ten") << joined(numbered(1, 12)) << "C:\\s\\new.export"
                                                << (QStringList{"C:\\s\\new.export"} + numbered(1, 9));
+        QTest::newRow("Latin-1 line not written back")
+            << QByteArray("/\xE9tude.export\nC:\\s\\a.export") << "C:\\s\\b.export"
+            << QStringList{"C:\\s\\b.export", "C:\\s\\a.export"};
         QTest::newRow("inner blanks read as written: no second entry")
             << QByteArray("C:\\my  study\\two  spaces.export\nC:\\s\\a.export") << "C:\\my  study\\two  spaces.export"
             << QStringList{"C:\\my  study\\two  spaces.export", "C:\\s\\a.export"};
@@ -140,6 +162,69 @@ private slots:
         }
         QCOMPARE(readRecent(), old);
         QCOMPARE(QDir(profile() + "/.astkrc").entryList(QDir::Files | QDir::Hidden), QStringList{"tarvik"});
+    }
+
+    // Whatever sits at the list's name is looked at before it is opened: the
+    // list reads as empty at once, and nothing is written over it.
+    void somethingElseAtTheName_data()
+    {
+        QTest::addColumn<QString>("kind"); // "fifo", "directory", "too large", "noise" or "device link"
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("a byte over the limit") << "too large";
+        QTest::newRow("50 MB of noise") << "noise";
+        QTest::newRow("link to an endless device") << "device link";
+    }
+
+    void somethingElseAtTheName()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(profile() + "/.astkrc"));
+        const QByteArray name = QFile::encodeName(recentPath());
+        if (kind == "directory") {
+            QVERIFY(QDir().mkdir(recentPath()));
+        } else if (kind == "too large" || kind == "noise") {
+            // Sparse, with a study on its first line.
+            writeRecent("C:\\s\\a.export\n");
+            QVERIFY(QFile(recentPath()).resize(kind == "noise" ? 50 * 1024 * 1024 : LastStudiesFile::maxFileSize + 1));
+        } else {
+#ifdef Q_OS_UNIX
+            if (kind == "fifo")
+                QCOMPARE(mkfifo(name.constData(), 0644), 0);
+            else
+                QCOMPARE(symlink("/dev/zero", name.constData()), 0);
+#else
+            QSKIP("no FIFO or endless device by a file name here");
+#endif
+        }
+        const QFileInfo before(recentPath());
+
+        // On a thread of its own: a reader that waits on the FIFO is freed by a
+        // writer that comes and goes, and fails the test instead of hanging it.
+        auto using_ = std::async(std::launch::async, [] {
+            const QStringList studies = LastStudiesFile().getStudies();
+            LastStudiesFile().addStudy("C:\\s\\b.export");
+            return studies;
+        });
+        bool waited = false;
+        while (using_.wait_for(std::chrono::seconds(waited ? 1 : 60)) != std::future_status::ready) {
+            waited = true;
+#ifdef Q_OS_UNIX
+            const int fd = open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+#endif
+        }
+        const QStringList studies = using_.get();
+        QVERIFY2(!waited, "the list's reader waited on what sits at its name");
+        QCOMPARE(studies, QStringList());
+        const QFileInfo after(recentPath());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.lastModified(), before.lastModified());
+        QCOMPARE(QDir(profile() + "/.astkrc").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"tarvik"});
     }
 
     void missingProfileDirectory()
