@@ -11,10 +11,11 @@ class LastStudiesFile
 public:
     LastStudiesFile();
 
-    // The largest list file that is read: ten paths as long as a path can be
-    // (32,767 UTF-16 characters on Windows, 4,096 bytes elsewhere) and then
-    // some. Whatever else sits at its name is not read, nor written over.
-    static constexpr qint64 maxFileSize = 1024 * 1024;
+    // The largest list file that is read: ten paths of 4,096 bytes, the
+    // longest Linux takes, fit in it, and more than ten of Windows' 260
+    // characters. It also bounds the File menu, which shows every line read.
+    // Whatever else sits at the file's name is not read, nor written over.
+    static constexpr qint64 maxFileSize = 64 * 1024;
 
     void load();
     QStringList getStudies();
