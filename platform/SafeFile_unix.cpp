@@ -136,6 +136,14 @@ bool copyAttributes(const std::string &from, int to)
     return true;
 }
 
+// Takes from the new file the access ACL that the directory's default ACL gave
+// it, which the file it replaces may not have had: the old file's own ACL, if
+// any, is given back with its other attributes. False when it cannot be taken.
+bool dropInheritedAcl(int fd)
+{
+    return fremovexattr(fd, "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
 // Removes the file that a failed save made, also through a link to it.
 void removeMadeFile(const std::string &path)
 {
@@ -221,6 +229,10 @@ Outcome replaceThroughTemporary(const std::string &target, const std::string &co
             return discard(Outcome::Failed);
         if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid)
             && fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            return discard(Outcome::WriteInPlace);
+        // Before the mode: while an ACL is on, the group bits of the mode set
+        // its mask, and the old mode's would let in the users that it names.
+        if (!dropInheritedAcl(fd))
             return discard(Outcome::WriteInPlace);
         if (fchmod(fd, existing->st_mode & 07777) != 0)
             return discard(Outcome::WriteInPlace);
