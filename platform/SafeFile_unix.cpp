@@ -159,27 +159,34 @@ void removeMadeFile(const std::string &path)
 // first, so that a full disk fails before anything of the old content goes.
 bool writeInPlace(const std::string &path, const std::string &content, bool create)
 {
+    // Non-blocking, so that a FIFO put at the path since it was looked at
+    // opens at once, or fails to for want of a reader, and is refused below.
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = false;
     int fd = -1;
     if (create) {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         // O_EXCL refuses a link even when the file it names is yet to be made:
         // then the file is made through the link, and is this save's own.
         if (fd < 0 && errno == EEXIST) {
-            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            fd = open(path.c_str(), flags);
             if (fd < 0 && errno == ENOENT) {
-                fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                fd = open(path.c_str(), flags | O_CREAT, 0666);
                 created = fd >= 0;
             }
         }
     } else {
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        fd = open(path.c_str(), flags);
     }
     if (fd < 0)
         return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) { // a regular file: the writes may wait again
+        const int status = fcntl(fd, F_GETFL);
+        ok = status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+    }
     if (ok && static_cast<std::size_t>(info.st_size) < content.size()) {
         const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
         ok = reserved != ENOSPC && reserved != EDQUOT && reserved != EFBIG;

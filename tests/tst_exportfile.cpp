@@ -143,6 +143,8 @@ private slots:
     void inheritedAclThatCannotBeTakenIsWrittenInPlace();
     void fullDiskLeavesNoNewFile_data();
     void fullDiskLeavesNoNewFile();
+    void fifoIsRefusedWithoutWaiting_data();
+    void fifoIsRefusedWithoutWaiting();
 };
 
 void TestExportFile::writesExactBytes()
@@ -1106,6 +1108,63 @@ void TestExportFile::fullDiskLeavesNoNewFile()
     QCOMPARE(listing(dir.path()) + listing(dir.filePath("real")), before);
     if (setup == "existing")
         QCOMPARE(readBytes(path), old);
+}
+
+// A FIFO where the save makes a study through a link: the link names the
+// FIFO's descriptor under /proc once the FIFO's name is gone, so the save
+// finds no file to look at and opens it, as it would open a FIFO put at the
+// study's name after it looked. It must refuse it at once, also when the FIFO
+// has no reader to wait for.
+void TestExportFile::fifoIsRefusedWithoutWaiting_data()
+{
+    QTest::addColumn<bool>("reader");
+
+    QTest::newRow("FIFO without a reader") << false;
+    QTest::newRow("FIFO with a reader") << true;
+}
+
+void TestExportFile::fifoIsRefusedWithoutWaiting()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a FIFO by a path that cannot be resolved, through /proc, on Linux");
+#else
+    QFETCH(bool, reader);
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
+    const int held = open(fifo.constData(), O_PATH | O_CLOEXEC); // neither reads nor writes
+    QVERIFY(held >= 0);
+    const int reading = reader ? open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(reading >= 0 || !reader);
+    QCOMPARE(unlink(fifo.constData()), 0);
+    const QByteArray byDescriptor = "/proc/" + QByteArray::number(getpid()) + "/fd/" + QByteArray::number(held);
+    const QString path = dir.filePath("study.export");
+    QVERIFY(QFile::link(QFile::decodeName(byDescriptor), path));
+
+    // On a thread of its own: a save that waits for a reader is freed by one
+    // that comes and goes, and fails the test instead of hanging it.
+    auto saving = std::async(std::launch::async, [name = utf8(path)] {
+        return ExportFile({}, {parameter("version", "15.4")}).write(name);
+    });
+    bool waited = false;
+    while (saving.wait_for(std::chrono::seconds(waited ? 1 : 10)) != std::future_status::ready) {
+        waited = true;
+        const int fd = open(byDescriptor.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+    }
+    const bool written = saving.get();
+    if (reader) {
+        char byte;
+        QCOMPARE(read(reading, &byte, 1), ssize_t(0)); // nothing went in, and no writer is left
+        close(reading);
+    }
+    close(held);
+    QVERIFY2(!waited, "the save waited for a reader of the FIFO");
+    QVERIFY(!written);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(listing(dir.path()), QStringList{"study.export"});
+#endif
 }
 
 TARVIK_TEST_MAIN(TestExportFile)
