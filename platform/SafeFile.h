@@ -7,10 +7,10 @@
 // and then replaces the file in one step. Where replacing would take something
 // from the file or cannot be done, the file is written in place instead: when
 // it has other hard links, when a new file could not be given its owner and
-// group or its extended attributes (a note, an ACL, a security label), when
-// the directory takes no new file or the temporary name would be too long,
-// and on Windows when another program holds it open. Standard library and the
-// OS API only.
+// group or its extended attributes (a note, an ACL, a security label), or be
+// rid of the ACL that its directory gave it, when the directory takes no new
+// file or the temporary name would be too long, and on Windows when another
+// program holds it open. Standard library and the OS API only.
 namespace platform {
 
 // Writes the content to the file at a UTF-8 path, following a link to the file

@@ -136,6 +136,14 @@ bool copyAttributes(const std::string &from, int to)
     return true;
 }
 
+// Takes from the new file the access ACL that the directory's default ACL gave
+// it, which the file it replaces may not have had: the old file's own ACL, if
+// any, is given back with its other attributes. False when it cannot be taken.
+bool dropInheritedAcl(int fd)
+{
+    return fremovexattr(fd, "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
 // Removes the file that a failed save made, also through a link to it.
 void removeMadeFile(const std::string &path)
 {
@@ -151,27 +159,34 @@ void removeMadeFile(const std::string &path)
 // first, so that a full disk fails before anything of the old content goes.
 bool writeInPlace(const std::string &path, const std::string &content, bool create)
 {
+    // Non-blocking, so that a FIFO put at the path since it was looked at
+    // opens at once, or fails to for want of a reader, and is refused below.
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = false;
     int fd = -1;
     if (create) {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         // O_EXCL refuses a link even when the file it names is yet to be made:
         // then the file is made through the link, and is this save's own.
         if (fd < 0 && errno == EEXIST) {
-            fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            fd = open(path.c_str(), flags);
             if (fd < 0 && errno == ENOENT) {
-                fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                fd = open(path.c_str(), flags | O_CREAT, 0666);
                 created = fd >= 0;
             }
         }
     } else {
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        fd = open(path.c_str(), flags);
     }
     if (fd < 0)
         return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) { // a regular file: the writes may wait again
+        const int status = fcntl(fd, F_GETFL);
+        ok = status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+    }
     if (ok && static_cast<std::size_t>(info.st_size) < content.size()) {
         const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
         ok = reserved != ENOSPC && reserved != EDQUOT && reserved != EFBIG;
@@ -221,6 +236,10 @@ Outcome replaceThroughTemporary(const std::string &target, const std::string &co
             return discard(Outcome::Failed);
         if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid)
             && fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            return discard(Outcome::WriteInPlace);
+        // Before the mode: while an ACL is on, the group bits of the mode set
+        // its mask, and the old mode's would let in the users that it names.
+        if (!dropInheritedAcl(fd))
             return discard(Outcome::WriteInPlace);
         if (fchmod(fd, existing->st_mode & 07777) != 0)
             return discard(Outcome::WriteInPlace);

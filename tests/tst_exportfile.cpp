@@ -140,8 +140,11 @@ private slots:
     void contentReachesDiskBeforeReplacing();
     void savingKeepsExtendedAttributes_data();
     void savingKeepsExtendedAttributes();
+    void inheritedAclThatCannotBeTakenIsWrittenInPlace();
     void fullDiskLeavesNoNewFile_data();
     void fullDiskLeavesNoNewFile();
+    void fifoIsRefusedWithoutWaiting_data();
+    void fifoIsRefusedWithoutWaiting();
 };
 
 void TestExportFile::writesExactBytes()
@@ -921,18 +924,24 @@ void TestExportFile::contentReachesDiskBeforeReplacing()
 
 // What a study carries beside its text: a note of the user's, an ACL that
 // shares it, a security label that only root may set (as an SELinux label is
-// for a user without the right to relabel). Saved by root, or by the study's
-// owner as an ordinary user (uid 65534, in a child process).
+// for a user without the right to relabel), or nothing. Saved by root, or by
+// the study's owner as an ordinary user (uid 65534, in a child process). In a
+// directory whose default ACL hands new files to another user, the saved
+// study still carries only what it had.
 void TestExportFile::savingKeepsExtendedAttributes_data()
 {
-    QTest::addColumn<QString>("attribute"); // "user", "acl" or "security"
+    QTest::addColumn<QString>("attribute"); // "user", "acl", "security" or "none"
     QTest::addColumn<bool>("byOwner");      // else by root
+    QTest::addColumn<bool>("inheriting");   // the directory has a default ACL
 
-    QTest::newRow("user note, saved by root") << "user" << false;
-    QTest::newRow("user note, saved by its owner") << "user" << true;
-    QTest::newRow("ACL, saved by root") << "acl" << false;
-    QTest::newRow("ACL, saved by its owner") << "acl" << true;
-    QTest::newRow("label the owner may not set, saved by the owner") << "security" << true;
+    QTest::newRow("user note, saved by root") << "user" << false << false;
+    QTest::newRow("user note, saved by its owner") << "user" << true << false;
+    QTest::newRow("ACL, saved by root") << "acl" << false << false;
+    QTest::newRow("ACL, saved by its owner") << "acl" << true << false;
+    QTest::newRow("label the owner may not set, saved by the owner") << "security" << true << false;
+    QTest::newRow("no ACL, directory hands one out, saved by root") << "none" << false << true;
+    QTest::newRow("no ACL, directory hands one out, saved by its owner") << "none" << true << true;
+    QTest::newRow("ACL, directory hands another out, saved by its owner") << "acl" << true << true;
 }
 
 void TestExportFile::savingKeepsExtendedAttributes()
@@ -942,9 +951,11 @@ void TestExportFile::savingKeepsExtendedAttributes()
 #else
     QFETCH(QString, attribute);
     QFETCH(bool, byOwner);
+    QFETCH(bool, inheriting);
     if (geteuid() != 0)
         QSKIP("needs root, to set a label and to become an ordinary user");
     const uid_t user = 65534;
+    const QString stranger = "4244"; // named only by the directory's default ACL
 
     // /tmp may be a file system that keeps no user attributes (tmpfs before
     // Linux 6.6): the build tree is tried next.
@@ -959,6 +970,15 @@ void TestExportFile::savingKeepsExtendedAttributes()
     if (!base)
         QSKIP("neither the temporary directory nor the build tree keeps user attributes");
     QCOMPARE(chmod(QFile::encodeName(base->path()).constData(), 0777), 0);
+    // The exit code of setfacl, or -1 when it cannot be started.
+    const auto setfacl = [](const QStringList &arguments) {
+        QProcess run;
+        run.start("setfacl", arguments);
+        if (!run.waitForStarted())
+            return -1;
+        run.waitForFinished();
+        return run.exitCode();
+    };
 
     const QString path = base->filePath("study.export");
     const QByteArray path8 = QFile::encodeName(path);
@@ -971,17 +991,22 @@ void TestExportFile::savingKeepsExtendedAttributes()
     } else if (attribute == "security") {
         if (setxattr(path8.constData(), "security.tarvik", "label", 5, 0) != 0)
             QSKIP("this file system takes no security attribute of another name than its own");
-    } else {
-        QProcess setfacl;
-        setfacl.start("setfacl", {"-m", "u:4242:rw,g:4243:r", path});
-        if (!setfacl.waitForStarted())
+    } else if (attribute == "acl") {
+        const int set = setfacl({"-m", "u:4242:rw,g:4243:r", path});
+        if (set < 0)
             QSKIP("setfacl (package acl) is missing");
-        QVERIFY(setfacl.waitForFinished());
-        if (setfacl.exitCode() != 0)
+        if (set != 0)
+            QSKIP("this file system keeps no ACL");
+    }
+    if (inheriting) {
+        const int set = setfacl({"-d", "-m", "u:" + stranger + ":rwx", base->path()});
+        if (set < 0)
+            QSKIP("setfacl (package acl) is missing");
+        if (set != 0)
             QSKIP("this file system keeps no ACL");
     }
     const QMap<QByteArray, QByteArray> before = attributes(path);
-    QVERIFY(before.size() >= 1);
+    QCOMPARE(before.isEmpty(), attribute == "none");
 
     if (byOwner) {
         const QString helper = base->filePath("save_study_helper");
@@ -1007,6 +1032,65 @@ void TestExportFile::savingKeepsExtendedAttributes()
     QCOMPARE(int(info.st_mode & 07777), 0640 | (attribute == "acl" ? 0020 : 0)); // the ACL's mask shows as group bits
     QCOMPARE(info.st_uid, byOwner ? user : uid_t(0));
     QCOMPARE(listing(base->path()), QStringList{"study.export"});
+    if (inheriting) {
+        QProcess read;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        read.setProcessEnvironment(environment);
+        read.start("setpriv", {"--reuid=" + stranger, "--regid=" + stranger, "--clear-groups", "cat", path});
+        if (!read.waitForStarted())
+            QSKIP("setpriv (util-linux) is missing, so no other user can be become");
+        QVERIFY(read.waitForFinished());
+        QVERIFY2(read.readAllStandardOutput().isEmpty(), "the user of the directory's default ACL read the study");
+        QVERIFY2(read.readAllStandardError().contains("Permission denied"), "cat did not run as that user");
+    }
+#endif
+}
+
+// Where the ACL that the directory gives a new file cannot be taken from it
+// (the system refuses, here by strace's hand), the study is written in place
+// and shared with no one new.
+void TestExportFile::inheritedAclThatCannotBeTakenIsWrittenInPlace()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("POSIX ACLs are Linux's; the refusal is made by strace");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath("study.export");
+    const QByteArray path8 = QFile::encodeName(path);
+    QVERIFY(writeBytes(path, "P version 14.6\n"));
+    QCOMPARE(chmod(path8.constData(), 0640), 0);
+    QProcess setfacl;
+    setfacl.start("setfacl", {"-d", "-m", "u:4244:rwx", dir.path()});
+    if (!setfacl.waitForStarted())
+        QSKIP("setfacl (package acl) is missing");
+    QVERIFY(setfacl.waitForFinished());
+    if (setfacl.exitCode() != 0)
+        QSKIP("this file system keeps no ACL");
+    struct stat before;
+    QCOMPARE(stat(path8.constData(), &before), 0);
+
+    const QString log = dir.filePath("strace.log");
+    QProcess save;
+    save.start("strace", {"-o", log, "-e", "trace=fremovexattr", "-e", "inject=fremovexattr:error=EPERM",
+                          TARVIK_SAVE_HELPER, path});
+    if (!save.waitForStarted())
+        QSKIP("strace is missing");
+    QVERIFY(save.waitForFinished());
+    const QByteArray trace = readBytes(log);
+    QFile::remove(log);
+    if (save.exitCode() != 0 && save.readAllStandardError().contains("strace:"))
+        QSKIP("strace cannot trace or refuse a call here");
+    QVERIFY2(trace.contains("(INJECTED)"), "the save did not try to take the inherited ACL");
+    QCOMPARE(save.exitCode(), 0);
+
+    QCOMPARE(readBytes(path), helperStudy);
+    struct stat after;
+    QCOMPARE(stat(path8.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(int(after.st_mode & 07777), 0640);
+    QCOMPARE(attributes(path), (QMap<QByteArray, QByteArray>()));
+    QCOMPARE(listing(dir.path()), QStringList{"study.export"});
 #endif
 }
 
@@ -1050,6 +1134,63 @@ void TestExportFile::fullDiskLeavesNoNewFile()
     QCOMPARE(listing(dir.path()) + listing(dir.filePath("real")), before);
     if (setup == "existing")
         QCOMPARE(readBytes(path), old);
+}
+
+// A FIFO where the save makes a study through a link: the link names the
+// FIFO's descriptor under /proc once the FIFO's name is gone, so the save
+// finds no file to look at and opens it, as it would open a FIFO put at the
+// study's name after it looked. It must refuse it at once, also when the FIFO
+// has no reader to wait for.
+void TestExportFile::fifoIsRefusedWithoutWaiting_data()
+{
+    QTest::addColumn<bool>("reader");
+
+    QTest::newRow("FIFO without a reader") << false;
+    QTest::newRow("FIFO with a reader") << true;
+}
+
+void TestExportFile::fifoIsRefusedWithoutWaiting()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a FIFO by a path that cannot be resolved, through /proc, on Linux");
+#else
+    QFETCH(bool, reader);
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
+    const int held = open(fifo.constData(), O_PATH | O_CLOEXEC); // neither reads nor writes
+    QVERIFY(held >= 0);
+    const int reading = reader ? open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(reading >= 0 || !reader);
+    QCOMPARE(unlink(fifo.constData()), 0);
+    const QByteArray byDescriptor = "/proc/" + QByteArray::number(getpid()) + "/fd/" + QByteArray::number(held);
+    const QString path = dir.filePath("study.export");
+    QVERIFY(QFile::link(QFile::decodeName(byDescriptor), path));
+
+    // On a thread of its own: a save that waits for a reader is freed by one
+    // that comes and goes, and fails the test instead of hanging it.
+    auto saving = std::async(std::launch::async, [name = utf8(path)] {
+        return ExportFile({}, {parameter("version", "15.4")}).write(name);
+    });
+    bool waited = false;
+    while (saving.wait_for(std::chrono::seconds(waited ? 1 : 10)) != std::future_status::ready) {
+        waited = true;
+        const int fd = open(byDescriptor.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+    }
+    const bool written = saving.get();
+    if (reader) {
+        char byte;
+        QCOMPARE(read(reading, &byte, 1), ssize_t(0)); // nothing went in, and no writer is left
+        close(reading);
+    }
+    close(held);
+    QVERIFY2(!waited, "the save waited for a reader of the FIFO");
+    QVERIFY(!written);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(listing(dir.path()), QStringList{"study.export"});
+#endif
 }
 
 TARVIK_TEST_MAIN(TestExportFile)
