@@ -183,6 +183,8 @@ bool writeInPlace(const std::string &path, const std::string &content, bool crea
         return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // What a link led to that is no regular file was not made here, and stays.
+    created = created && ok;
     if (ok) { // a regular file: the writes may wait again
         const int status = fcntl(fd, F_GETFL);
         ok = status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
