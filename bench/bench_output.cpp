@@ -5,7 +5,9 @@
 //       appendPlainText + moveCursor(End) per chunk,
 //   (c) the floor: the same output read from a pipe and thrown away,
 //   (d) the output view fed directly from a QProcess, without the run panel.
-// Usage: bench_output [--mb N] [--long-lines N] [--long-mb N] [--cases abcd]
+// Each on solver-like lines, on very long lines and on many lines of two
+// characters (what a line costs beside its characters).
+// Usage: bench_output [--mb N] [--long-lines N] [--long-mb N] [--tiny-lines N] [--cases abcd]
 // Prints its figures; asserts nothing.
 
 #include "BenchSupport.h"
@@ -90,16 +92,19 @@ struct Result
     QString note;
 };
 
-void print(const Result &r, qint64 bytes)
+// The peak's growth is also given for each byte and each line of output.
+void print(const Result &r, qint64 bytes, qint64 lines)
 {
     const double mbs = bytes / 1e6 / r.seconds;
-    std::printf("  %-40s %8.1f MB/s %8.2f s  block %s  peak %7.1f MB (+%.1f)%s%s\n",
+    const double grownBytes = (r.after.hwmKb - r.before.rssKb) * 1024.0;
+    std::printf("  %-40s %8.1f MB/s %8.2f s  block %s  peak %7.1f MB (+%.1f = %.1f B/byte, %.0f B/line)%s%s\n",
                 qPrintable(r.name), mbs, r.seconds,
                 r.maxBlockMs < 0 ? "     -                 "
                                  : qPrintable(QString("%1 ms (%2 > 30 ms)")
                                                   .arg(r.maxBlockMs, 6, 'f', 1)
                                                   .arg(r.blocksOver30Ms, 3)),
                 r.after.hwmKb / 1024.0, (r.after.hwmKb - r.before.rssKb) / 1024.0,
+                grownBytes / qMax<qint64>(bytes, 1), grownBytes / qMax<qint64>(lines, 1),
                 r.note.isEmpty() ? "" : "  ", qPrintable(r.note));
     std::fflush(stdout);
 }
@@ -111,7 +116,9 @@ QWidget *makeWindow()
     return window;
 }
 
-// Each case starts from the memory the previous one let go of.
+// Each case starts from the memory the previous one let go of. What it takes
+// still depends on the cases before it (the allocator's heap and thresholds):
+// a data set measured with the others made tiny gives a first run's figure.
 Result startCase(const char *name)
 {
     Result r;
@@ -275,6 +282,18 @@ qint64 writeLongLines(const QString &path, int lines, qint64 bytes)
     return written;
 }
 
+// Lines of two characters each: the document's cost per line, beside its characters.
+qint64 writeTinyLines(const QString &path, int lines)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    char text[4];
+    for (int l = 0; l < lines; ++l) {
+        std::snprintf(text, sizeof text, "%02d\n", l % 100);
+        out.write(text, 3);
+    }
+    return qint64(lines) * 3;
+}
+
 QString writeScript(const QString &dir, const QString &name, const QString &data)
 {
     const QString path = dir + "/" + name;
@@ -302,13 +321,13 @@ void runCase(const QString &title, const QString &script, const QString &dir, co
                 bytes / 1e6, lineCount, double(bytes) / qMax<qint64>(lineCount, 1));
     Result a, b;
     if (onlyCases.contains('c'))
-        print(pipeFloor(script), bytes);
+        print(pipeFloor(script), bytes, lineCount);
     if (onlyCases.contains('b'))
-        print(b = naive(script), bytes);
+        print(b = naive(script), bytes, lineCount);
     if (onlyCases.contains('d'))
-        print(viewDirect(script, bytes), bytes);
+        print(viewDirect(script, bytes), bytes, lineCount);
     if (onlyCases.contains('a'))
-        print(a = runPanel(script, dir, bytes), bytes);
+        print(a = runPanel(script, dir, bytes), bytes, lineCount);
     if (a.seconds > 0 && b.seconds > 0)
         std::printf("  ratio (a)/(b) throughput: %.2f\n", b.seconds / a.seconds);
 }
@@ -321,6 +340,7 @@ int main(int argc, char *argv[])
     double shortMb = 32;
     int longLines = 4;
     double longMb = 4;
+    int tinyLines = 500000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--mb")
@@ -329,6 +349,8 @@ int main(int argc, char *argv[])
             longLines = args[i + 1].toInt();
         else if (args[i] == "--long-mb")
             longMb = args[i + 1].toDouble();
+        else if (args[i] == "--tiny-lines")
+            tinyLines = args[i + 1].toInt();
         else if (args[i] == "--cases")
             onlyCases = args[i + 1];
     }
@@ -337,9 +359,11 @@ int main(int argc, char *argv[])
     const QString shortData = dir.path() + "/short.txt";
     const QString tableData = dir.path() + "/table.txt";
     const QString longData = dir.path() + "/long.txt";
+    const QString tinyData = dir.path() + "/tiny.txt";
     writeShortLines(shortData, qint64(shortMb * 1e6), false);
     writeShortLines(tableData, qint64(shortMb * 1e6), true);
     writeLongLines(longData, longLines, qint64(longMb * 1e6));
+    writeTinyLines(tinyData, tinyLines);
 
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     runCase("short solver lines, blank lines among them", writeScript(dir.path(), "short.sh", shortData),
@@ -348,5 +372,7 @@ int main(int argc, char *argv[])
             tableData);
     runCase(QString("%1 very long lines").arg(longLines), writeScript(dir.path(), "long.sh", longData),
             dir.path(), longData);
+    runCase(QString("%1 lines of two characters").arg(tinyLines),
+            writeScript(dir.path(), "tiny.sh", tinyData), dir.path(), tinyData);
     return 0;
 }

@@ -134,7 +134,10 @@ void MessageTextEdit::findUp()
     const QString text = searchLineEdit->text();
     if (find(text, QTextDocument::FindBackward))
         return;
-    if (!find(text))
+    // Whether to wrap is decided on the whole text: searches from the selection
+    // never look inside it, and after Select All nothing lies outside it.
+    // The same (absent) flags as find(): any case, anywhere in a word.
+    if (document()->find(text).isNull())
         return;
     moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
     find(text, QTextDocument::FindBackward);
@@ -145,7 +148,7 @@ void MessageTextEdit::findDown()
     const QString text = searchLineEdit->text();
     if (find(text))
         return;
-    if (!find(text, QTextDocument::FindBackward))
+    if (document()->find(text).isNull()) // as in findUp()
         return;
     moveCursor(QTextCursor::Start, QTextCursor::MoveAnchor);
     find(text);

@@ -39,12 +39,15 @@ struct Window
 };
 
 // Where the view's cursor stands: "L<n>" for a selected match on line n,
-// "@<pos>" for a cursor without selection.
+// "@<pos>" for a cursor without selection, "all" for the whole text selected.
 QString cursorState(const QPlainTextEdit *view, const QString &term)
 {
     const QTextCursor cursor = view->textCursor();
     if (!cursor.hasSelection())
         return QString("@%1").arg(cursor.position());
+    if (cursor.selectionStart() == 0
+        && cursor.selectionEnd() == view->document()->characterCount() - 1)
+        return QString("all");
     if (cursor.selectedText().compare(term, Qt::CaseInsensitive) != 0)
         return QString("wrong selection '%1'").arg(cursor.selectedText());
     return QString("L%1").arg(view->document()->findBlock(cursor.selectionStart()).blockNumber() + 1);
@@ -128,6 +131,7 @@ void TestOutput::search_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("term");
+    // -1: the whole output selected with Ctrl+A.
     QTest::addColumn<int>("startPosition");
     // R: Return in the search field, D: down button, U: up button.
     QTest::addColumn<QString>("actions");
@@ -151,6 +155,24 @@ void TestOutput::search_data()
                                               << QStringList{"@5", "@5", "@5"};
     QTest::newRow("empty search changes nothing") << errorsOn3And7 << "" << 5 << "RUD"
                                                   << QStringList{"@5", "@5", "@5"};
+
+    // With everything selected, nothing lies outside the selection: the search
+    // still finds the text, wherever it is.
+    const QString oneWordALine = lines({"alpha one", "two", "beta three", "four", "gamma five"});
+    const struct { const char *where, *term, *line; } places[] = {
+        {"first line", "alpha", "L1"}, {"middle line", "beta", "L3"}, {"last line", "gamma", "L5"}};
+    for (const auto &place : places) {
+        QTest::addRow("all selected, down finds %s", place.where)
+            << oneWordALine << place.term << -1 << "D" << QStringList{place.line};
+        QTest::addRow("all selected, up finds %s", place.where)
+            << oneWordALine << place.term << -1 << "U" << QStringList{place.line};
+    }
+    QTest::newRow("all selected, down from the first match") << errorsOn3And7 << "error" << -1
+                                                             << "RR" << QStringList{"L3", "L7"};
+    QTest::newRow("all selected, up from the last match") << errorsOn3And7 << "error" << -1
+                                                          << "UU" << QStringList{"L7", "L3"};
+    QTest::newRow("all selected, no match keeps it") << errorsOn3And7 << "missing" << -1 << "RUD"
+                                                     << QStringList{"all", "all", "all"};
 }
 
 void TestOutput::search()
@@ -164,9 +186,14 @@ void TestOutput::search()
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.top));
     w.view->setPlainText(text);
-    QTextCursor cursor(w.view->document());
-    cursor.setPosition(startPosition);
-    w.view->setTextCursor(cursor);
+    if (startPosition < 0) {
+        QTest::keyClick(w.view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(cursorState(w.view, term), QString("all"));
+    } else {
+        QTextCursor cursor(w.view->document());
+        cursor.setPosition(startPosition);
+        w.view->setTextCursor(cursor);
+    }
 
     QTest::keyClick(w.view, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(w.rowShown());
