@@ -144,6 +144,7 @@ int openPidFd(std::uint32_t)
 
 bool sendThroughPidFd(int, int)
 {
+    errno = ENOSYS;
     return false;
 }
 #endif
@@ -151,8 +152,9 @@ bool sendThroughPidFd(int, int)
 // Sends the signal to the process the entry names, never to a later one that
 // took its pid. The process is pinned first (pidfd), then its start time read
 // and compared: once they agree, the pinned process is the entry's. Where the
-// kernel has no pidfds, the compare and the signal leave a gap of a few
-// system calls.
+// kernel has no pidfds, or a sandbox refuses a pidfd call (container
+// profiles differ on each), the signal goes by pid: the compare and the
+// signal then leave a gap of a few system calls.
 bool signalProcess(const ProcessEntry &process, int signal)
 {
     if (!isSignallable(process.pid) || process.creationTime == 0)
@@ -163,8 +165,15 @@ bool signalProcess(const ProcessEntry &process, int signal)
     StatFields fields;
     const bool same = readStat(process.pid, fields) && fields.startTime == process.creationTime;
     bool sent = false;
-    if (same)
-        sent = pidFd >= 0 ? sendThroughPidFd(pidFd, signal) : kill(static_cast<pid_t>(process.pid), signal) == 0;
+    if (same) {
+        bool byPid = pidFd < 0;
+        if (!byPid) {
+            sent = sendThroughPidFd(pidFd, signal);
+            byPid = !sent && (errno == ENOSYS || errno == EPERM);
+        }
+        if (byPid)
+            sent = kill(static_cast<pid_t>(process.pid), signal) == 0;
+    }
     if (pidFd >= 0)
         ::close(pidFd);
     return sent;

@@ -20,6 +20,14 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 prefix=$build/wine-prefix
 qt_file=$(mktemp)
 group='' xvfb_pid='' helper_pid='' wine_started=''
+# Ends a background process of this shell and waits for it, only while it is
+# still a running job: once the shell has reaped it, its pid may name another
+# program.
+end_job() {
+    jobs -pr | grep -qx "$1" || return 0
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 # Everything started here ends with the script, also when a signal ends it.
 cleanup() {
     trap '' INT TERM HUP
@@ -33,15 +41,13 @@ cleanup() {
         done
         kill -KILL -- "-$group" 2>/dev/null || true
     fi
+    # The helper before wine's processes: ending them ends it too.
+    [ -z "$helper_pid" ] || end_job "$helper_pid"
     if [ -n "$wine_started" ]; then
         WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
         WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
     fi
-    [ -z "$helper_pid" ] || kill "$helper_pid" 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    [ -z "$xvfb_pid" ] || end_job "$xvfb_pid"
     rm -f "$qt_file"
 }
 trap cleanup EXIT

@@ -129,6 +129,8 @@ private slots:
     void wideLevelTakesOneSnapshot();
     void holdStopsOnlyTheProcessFound_data();
     void holdStopsOnlyTheProcessFound();
+    void signalsReachTheProcessFoundWhenPidFdCallsAreRefused_data();
+    void signalsReachTheProcessFoundWhenPidFdCallsAreRefused();
     void runProcessEndsWholeRun();
     void killHoldsTheGroupAtOnceAndEndsWhatLeftItOneByOne();
 };
@@ -403,6 +405,73 @@ void TestProcesses::holdStopsOnlyTheProcessFound()
     if (!stopped)
         QTest::qWait(200);
     QCOMPARE(procState(pid), stopped ? 'T' : 'S');
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+#endif
+}
+
+void TestProcesses::signalsReachTheProcessFoundWhenPidFdCallsAreRefused_data()
+{
+    // A container's seccomp profile may refuse either pidfd call with either
+    // error; a signal then still goes, after the same creation time check.
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("reached");
+
+    QTest::newRow("send refused with EPERM, terminate")
+        << "pidfd_send_signal" << "EPERM" << "terminate" << "as running" << true;
+    QTest::newRow("send refused with ENOSYS, terminate")
+        << "pidfd_send_signal" << "ENOSYS" << "terminate" << "as running" << true;
+    QTest::newRow("send refused with EPERM, hold") << "pidfd_send_signal" << "EPERM" << "hold" << "as running" << true;
+    QTest::newRow("send refused, pid taken over since")
+        << "pidfd_send_signal" << "EPERM" << "terminate" << "pid taken over since" << false;
+    QTest::newRow("open refused with EPERM, terminate")
+        << "pidfd_open" << "EPERM" << "terminate" << "as running" << true;
+    QTest::newRow("open refused, pid taken over since")
+        << "pidfd_open" << "EPERM" << "terminate" << "pid taken over since" << false;
+}
+
+void TestProcesses::signalsReachTheProcessFoundWhenPidFdCallsAreRefused()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no pidfds");
+#else
+    QFETCH(QString, call);
+    QFETCH(QString, error);
+    QFETCH(QString, action);
+    QFETCH(QString, found);
+    QFETCH(bool, reached);
+    QProcess child;
+    child.start(QStandardPaths::findExecutable("sleep"), {"30"});
+    QVERIFY(child.waitForStarted());
+    const auto pid = static_cast<std::uint32_t>(child.processId());
+    QTRY_COMPARE(procState(pid), 'S');
+    const platform::ProcessEntry entry = foundEntry(pid, found);
+    QCOMPARE(entry.pid, pid);
+
+    // The sandbox is set up in a process of its own, which then signals ours.
+    QProcess helper;
+    helper.start(TARVIK_REFUSED_PIDFD_HELPER,
+                 {call, error, action, QString::number(entry.pid), QString::number(entry.creationTime)});
+    QVERIFY(helper.waitForFinished(10000));
+    if (helper.exitCode() == 3) {
+        child.kill();
+        child.waitForFinished(10000);
+        QSKIP("no seccomp filter can be set up here");
+    }
+    QCOMPARE(helper.exitCode(), 0);
+
+    if (action == "hold") {
+        QCOMPARE(procState(pid), reached ? 'T' : 'S');
+    } else if (reached) {
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        return;
+    } else {
+        QVERIFY(!child.waitForFinished(500));
+    }
     child.kill();
     QVERIFY(child.waitForFinished(10000));
 #endif
