@@ -14,60 +14,45 @@ namespace platform {
 
 namespace {
 
-// The shell's narrow calls read the ANSI code page, so every path is handed to
-// them in it; the shell then sees the same path as the window shows.
-std::string toAnsi(const QString &text)
-{
-    const std::wstring wide = text.toStdWString();
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::string();
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &result[0], size, nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size) - 1);
-    return result;
-}
-
 // One command-line argument in double quotes, by the rules programs use to split
 // their command line: backslashes count only before a quote, so a path with
 // blanks stays one argument and a trailing backslash cannot swallow the quote.
-std::string quoteArgument(const std::string &argument)
+std::wstring quoteArgument(const std::wstring &argument)
 {
-    std::string quoted = "\"";
+    std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
+        if (c == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
         } else {
-            quoted.append(backslashes, '\\');
+            quoted.append(backslashes, L'\\');
         }
         quoted += c;
         backslashes = 0;
     }
-    quoted.append(backslashes * 2, '\\');
-    quoted += '"';
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
     return quoted;
 }
 
 // The program registered for text files, found through a probe file in the
-// current directory; empty when there is none or the probe cannot be made.
-std::string textFileProgram()
+// user's temporary directory, which the program may write wherever it was
+// started; empty when there is none or the probe cannot be made.
+std::wstring textFileProgram()
 {
-    QTemporaryFile probe(QStringLiteral("XXXXXX.txt"));
+    QTemporaryFile probe(QDir::tempPath() + QStringLiteral("/XXXXXX.txt"));
     if (!probe.open())
-        return std::string();
-    const std::string probeName = toAnsi(QDir::toNativeSeparators(probe.fileName()));
-    if (probeName.empty())
-        return std::string();
-    char program[MAX_PATH + 1] = {};
-    const auto found = reinterpret_cast<INT_PTR>(FindExecutableA(probeName.c_str(), nullptr, program));
+        return std::wstring();
+    const std::wstring probeName = QDir::toNativeSeparators(probe.fileName()).toStdWString();
+    wchar_t program[MAX_PATH + 1] = {};
+    const auto found = reinterpret_cast<INT_PTR>(FindExecutableW(probeName.c_str(), nullptr, program));
     if (found <= 32)
-        return std::string();
-    return std::string(program);
+        return std::wstring();
+    return std::wstring(program);
 } // the probe file is removed here
 
 } // namespace
@@ -83,18 +68,19 @@ QVariant appsUseLightTheme()
 void openInEditor(const QString &path, QObject *, const OpenFailure &failed)
 {
     // The shell answers at once, so every failure is known before this returns.
+    // Its wide calls take every path as the window shows it.
     const QString notepad = QStringLiteral("c:\\Program Files\\Notepad++\\notepad++.exe");
-    const std::string editor = QFile::exists(notepad) ? toAnsi(notepad) : textFileProgram();
+    const std::wstring editor = QFile::exists(notepad) ? notepad.toStdWString() : textFileProgram();
     if (editor.empty()) {
         failed(QStringLiteral("no program is registered for text files"));
         return;
     }
-    const std::string parameters = quoteArgument(toAnsi(QDir::toNativeSeparators(path)));
-    const auto started =
-        reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOW));
+    const std::wstring parameters = quoteArgument(QDir::toNativeSeparators(path).toStdWString());
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOW));
     if (started <= 32)
         failed(QStringLiteral("the editor %1 cannot be started (error %2)")
-                   .arg(QString::fromLocal8Bit(editor.c_str()))
+                   .arg(QString::fromStdWString(editor))
                    .arg(started));
 }
 

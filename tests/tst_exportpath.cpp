@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QWidget>
 
 // The export-path row: the three forms of the path and the editor button.
@@ -44,6 +45,23 @@ private:
                 return b;
         return nullptr;
     }
+
+    // A directory in which no file can be made, not even by root.
+    static QString unwritableDirectory()
+    {
+#ifdef Q_OS_WIN
+        return QStringLiteral("Z:/proc"); // wine's drive for the unix root
+#else
+        return QStringLiteral("/proc");
+#endif
+    }
+
+    // Puts the current directory back when the test ends, also when it fails.
+    struct CurrentDirectory
+    {
+        const QString saved = QDir::currentPath();
+        ~CurrentDirectory() { QDir::setCurrent(saved); }
+    };
 
     QStringList recordedLines() const { return opener->calls(); }
     static QStringList recordedLines(const QString &callLog)
@@ -127,6 +145,49 @@ private slots:
         QPushButton *button = editorButton(window);
         QVERIFY(button);
 
+        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
+        QCOMPARE(status.count(), 0);
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+    }
+
+    // The editor opens the study's own file, whatever characters its path
+    // holds and wherever the program was started from.
+    void editorOpensTheStudyFile_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<bool>("fromUnwritableDirectory");
+        QTest::newRow("outside the ANSI code page") << "λ-étude ✓" << false;
+        QTest::newRow("started where no file can be made") << "poutre" << true;
+    }
+
+    void editorOpensTheStudyFile()
+    {
+        QFETCH(QString, directory);
+        QFETCH(bool, fromUnwritableDirectory);
+        if (!noEditor.isEmpty())
+            QSKIP(qPrintable(noEditor));
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir(directory));
+        const QString path = QDir::toNativeSeparators(base.filePath(directory + "/s.export"));
+        QFile study(path);
+        QVERIFY(study.open(QIODevice::WriteOnly));
+        study.close();
+        ModalAnswerer answerer;
+        MainWindow window; // nothing may reach its status bar
+        window.show();
+        window.getExportFileLayout()->setPath(path);
+        QPushButton *button = editorButton(window);
+        QVERIFY(button);
+        CurrentDirectory current;
+        if (fromUnwritableDirectory) {
+            QVERIFY2(QDir::setCurrent(unwritableDirectory()), qPrintable(unwritableDirectory()));
+            QTemporaryFile made("XXXXXX.txt");
+            QVERIFY2(!made.open(), "a file could be made in the current directory");
+        }
         QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
 
         QTest::mouseClick(button, Qt::LeftButton);
