@@ -106,7 +106,7 @@ ExportFile::ExportFile(const std::string &path)
     }
     // Editors may start a UTF-8 file with a byte-order mark.
     std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    std::size_t entryLines = 0;
+    std::size_t fileLines = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)
@@ -121,10 +121,10 @@ ExportFile::ExportFile(const std::string &path)
         const std::string kind = firstWord(line);
         const bool parameterLine = kind == "A" || kind == "P";
         const bool fileLine = kind == "F" || kind == "R";
-        if ((parameterLine || fileLine) && ++entryLines > maxEntryLines) {
+        if (fileLine && ++fileLines > maxFileLines) {
             files.clear();
             parameters.clear();
-            readState = ReadState::TooManyLines;
+            readState = ReadState::TooManyFileLines;
             return;
         }
         // A saved study would carry it on, and the solver could not use it.

@@ -17,11 +17,12 @@ public:
     // The largest export file that is read. Real ones hold a few hundred
     // bytes, a large study a few hundred lines.
     static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
-    // The most parameter and file lines a study is read with. A file line
-    // costs the window a row of widgets, some 40 kB and up to a millisecond
-    // or more: past a few hundred rows opening takes seconds, and a few MiB
-    // of short lines would hold the window for minutes.
-    static constexpr std::size_t maxEntryLines = 500;
+    // The most file lines a study is read with, and the most rows the files
+    // table takes, so that a study Save writes reads back whole. A file line
+    // costs the window a row of widgets, some 40 kB: a few MiB of short lines
+    // would hold the window for minutes. The largest real studies hold some
+    // 500. Parameter lines make no row; the size limit bounds them.
+    static constexpr std::size_t maxFileLines = 1000;
 
     // How reading the file at a path went. Only a Study gives entries.
     enum class ReadState {
@@ -31,7 +32,7 @@ public:
         Unreadable,   // the file is there but could not be opened or read, or it
                       // is no regular file (a directory, FIFO, device or socket)
         TooLarge,     // a regular file over maxFileSize, not read
-        TooManyLines, // more than maxEntryLines lines of parameters and files: no entry kept
+        TooManyFileLines, // more than maxFileLines file lines: no entry kept
         NulByte       // a parameter or file line holds a NUL byte: no entry kept
     };
 

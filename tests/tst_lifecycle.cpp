@@ -445,7 +445,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ..."
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many file lines", "NUL in ..."
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -468,8 +468,8 @@ private slots:
             << "command line" << "NUL in a name" << " holds a NUL byte in a study line and was not read";
         QTest::newRow("Open, NUL byte in a parameter")
             << "Open" << "NUL in a parameter" << " holds a NUL byte in a study line and was not read";
-        QTest::newRow("recent study, too many lines")
-            << "recent" << "too many lines" << " has more than 500 parameter and file lines and was not read";
+        QTest::newRow("recent study, too many file lines")
+            << "recent" << "too many file lines" << " has more than 1000 file lines and was not read";
     }
 
     void openGivesNoStudy()
@@ -497,8 +497,8 @@ private slots:
             writeFile(path, QByteArray("P memory_limit 2048\nF comm beam\0.comm D 1\n", 42));
         } else if (content == "NUL in a parameter") {
             writeFile(path, QByteArray("P memory_limit 20\0" "48\nF comm beam.comm D 1\n", 42));
-        } else if (content == "too many lines") {
-            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(501));
+        } else if (content == "too many file lines") {
+            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(1001));
         } else if (content == "too large") {
             // Sparse, and a study in its first line.
             writeFile(path, "P memory_limit 2048\n");
