@@ -1,5 +1,7 @@
 // Large export files through ExportFile: writing a study of many file lines
 // and reading it back, or refusing it past the reader's limits. Throughput (MB/s, lines/s) and peak memory of each.
+// The file read also carries the parameter lines of a real study that the
+// program does not keep, as real studies do.
 // The file is read right after it was written, so from the page cache: the
 // figures are the parser's and writer's, not the disk's.
 // Usage: bench_exportfile [--lines N,N,...] [--repeat N] [--dir DIR]
@@ -17,6 +19,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,6 +65,12 @@ void makeStudy(int lines, Files &files, Parameters &parameters)
         files.push_back(std::make_shared<AsterFile>(type, name, flags[i % 7], 20 + i % 80));
     }
 }
+
+// Parameter lines of real studies that the writer does not write: with the
+// study's own eight, the fourteen a real study carries.
+const char *const droppedParameterLines[] = {"P consbtc oui", "P soumbtc oui", "P debug nodebug", "P lang fr",
+                                             "P nbmaxnook 5", "P testlist verification sequential submit"};
+const std::size_t droppedParameterCount = std::size(droppedParameterLines);
 
 struct Timing
 {
@@ -116,8 +126,15 @@ void runCase(const std::string &dir, int lines, int repeat)
     const Timing write = measure(repeat, [&] {
         written = ExportFile(files, parameters).write(path) && written;
     });
+    const double writtenBytes = static_cast<double>(fs::file_size(path));
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        for (const char *line : droppedParameterLines)
+            out << line << '\n';
+    }
     const double bytes = static_cast<double>(fs::file_size(path));
-    const double totalLines = lines + static_cast<double>(parameters.size());
+    const std::size_t parameterLines = parameters.size() + droppedParameterCount;
+    const double totalLines = lines + static_cast<double>(parameterLines);
 
     std::size_t readFiles = 0;
     std::size_t readParameters = 0;
@@ -130,15 +147,15 @@ void runCase(const std::string &dir, int lines, int repeat)
     });
 
     std::printf("\n%d file lines + %zu parameter lines: %.1f MB, %.0f bytes a line\n", lines,
-                parameters.size(), bytes / 1e6, bytes / totalLines);
+                parameterLines, bytes / 1e6, bytes / totalLines);
     std::printf("  model in memory: built in %.1f ms, %.1f MB (%.0f bytes a file row)\n",
                 buildSeconds * 1e3, (built.rssKb - start.rssKb) / 1024.0,
                 (built.rssKb - start.rssKb) * 1024.0 / std::max(lines, 1));
-    print("write", write, bytes, totalLines);
+    print("write", write, writtenBytes, totalLines - droppedParameterCount);
     print(state == ExportFile::ReadState::Study ? "read" : "refuse", read, bytes, totalLines);
     const char *refused = state == ExportFile::ReadState::TooLarge       ? " (refused: too large)"
-                          : state == ExportFile::ReadState::TooManyLines ? " (refused: too many lines)"
-                                                                         : "";
+                          : state == ExportFile::ReadState::TooManyFileLines ? " (refused: too many file lines)"
+                                                                             : "";
     std::printf("  written: %s; read back %zu files, %zu parameters%s\n", written ? "yes" : "NO",
                 readFiles, readParameters, refused);
     std::fflush(stdout);
@@ -149,9 +166,9 @@ void runCase(const std::string &dir, int lines, int repeat)
 
 int main(int argc, char *argv[])
 {
-    // The largest study the reader takes (with its 8 parameter lines), then
-    // files it refuses for their lines, and for their size.
-    std::vector<int> lines = {100, int(ExportFile::maxEntryLines) - 8, 10000, 1000000};
+    // The largest study the reader takes, then files it refuses for their
+    // file lines, and for their size.
+    std::vector<int> lines = {100, int(ExportFile::maxFileLines), 10000, 1000000};
     int repeat = 5;
     std::string base = fs::temp_directory_path().string();
     // Shared with the other benchmarks' options: unknown ones are ignored.

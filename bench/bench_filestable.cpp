@@ -5,6 +5,11 @@
 // command line is opened before the window shows), then in a shown table,
 // where filling and editing include the layout and paint that follow. Time
 // per operation and peak memory for each size.
+// Then the largest study the reader takes is opened in a shown main window
+// from its file, and opened again, as ReOpen does: with the pointer over the
+// window, as after a click on Open, and away from it. Over it, each cell widget
+// shown asks the window system where the pointer is (on X11 a round trip to
+// the server).
 // Sizes run in increasing order. The slowest operation's growth between the
 // last two sizes predicts the next size; a size predicted to take longer than
 // the limit is skipped, as are the larger ones.
@@ -13,10 +18,15 @@
 
 #include "AsterFile.h"
 #include "BenchSupport.h"
+#include "ExportFile.h"
+#include "FilesLayout.h"
 #include "FilesTableWidget.h"
+#include "MainWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -27,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -180,11 +191,65 @@ private:
     std::vector<Step> steps;
 };
 
+// The largest study the reader takes, with the fourteen parameter lines of a
+// real study, opened from its file in a shown main window, then again over
+// its own rows.
+void openLargestStudy(const QString &dir)
+{
+    const int rows = int(ExportFile::maxFileLines);
+    const QString path = dir + "/largest.export";
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << "P actions make_etude\nP consbtc oui\nP debug nodebug\nP lang fr\nP memory_limit 4096\n"
+               "P mode interactif\nP mpi_nbcpu 1\nP nbmaxnook 5\nP ncpus 4\nP soumbtc oui\n"
+               "P testlist verification sequential submit\nP time_limit 3600\nP version stable\n"
+               "A args --max_base=4000\n";
+        for (const auto &file : makeFiles(rows, 0))
+            out << file->getKind() << ' ' << file->getType() << ' ' << file->getName() << ' '
+                << file->getFlags() << ' ' << file->getUnit() << '\n';
+    }
+    bench::resetMemory();
+    const bench::Memory start = bench::memory();
+    MainWindow window;
+    window.resize(900, 700);
+    window.show();
+    PaintCounter paints(&window);
+    settle(paints);
+
+    std::printf("\nthe largest study the reader takes, %d file and 14 parameter lines, opened in the "
+                "main window\n", rows);
+    const QRect frame = window.frameGeometry();
+    const QRect screen = window.screen()->geometry();
+    const QPoint away = frame.right() < screen.right() ? QPoint(screen.right(), frame.center().y())
+                                                       : QPoint(frame.center().x(), screen.bottom());
+    for (const bool over : {true, false}) {
+        QCursor::setPos(over ? frame.center() : away);
+        settle(paints);
+        const bool inside = frame.contains(QCursor::pos());
+        for (const char *name : {"open", "open again (reopen)"}) {
+            QElapsedTimer clock;
+            clock.start();
+            window.openCommandLineStudy({QString(), path});
+            const double call = clock.nsecsElapsed() / 1e6;
+            settle(paints);
+            std::printf("  %-16s %-26s %10.1f ms  with layout and paint %10.1f ms  %8.1f us a row\n",
+                        inside ? "pointer over it," : "pointer away,", name, call, clock.nsecsElapsed() / 1e6,
+                        clock.nsecsElapsed() / 1e3 / rows);
+        }
+    }
+    const bench::Memory end = bench::memory();
+    std::printf("  rows shown: %d; peak %.1f MB (+%.1f over the start of the case)\n",
+                window.getFilesLayout()->filesTable->rowCount(), end.hwmKb / 1024.0,
+                (end.hwmKb - start.rssKb) / 1024.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    std::vector<int> rows = {250, 1000, 5000, 20000};
+    // With the most rows a study can have, as opening it makes them.
+    std::vector<int> rows = {250, int(ExportFile::maxFileLines), 5000, 20000};
     double limit = 60;
     // Shared with the other benchmarks' options: unknown ones are ignored.
     for (int i = 1; i + 1 < argc; ++i) {
@@ -237,6 +302,7 @@ int main(int argc, char *argv[])
         lastRows = n;
         lastMs = size.slowestMs;
     }
+    openLargestStudy(profile.path());
     std::printf("\nload average at the end: %s (%u cores)\n", bench::loadAverage().c_str(),
                 std::thread::hardware_concurrency());
     return 0;

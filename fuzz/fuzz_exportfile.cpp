@@ -2,6 +2,7 @@
 // value. Besides crashes, hangs and sanitizer reports it traps when:
 // - the reader lets an error out that no "memjeveux" line explains;
 // - an entry read breaks the entries' invariants, or holds a NUL byte;
+// - a study is read with more file entries than the limit;
 // - a study written and read back loses or changes entries;
 // - the read state of a readable file does not follow the entries read.
 
@@ -171,10 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool read = !study.getFiles().empty() || !study.getParameters().empty();
         const ExportFile::ReadState state = study.getReadState();
         require(read ? state == ExportFile::ReadState::Study
-                     : state == ExportFile::ReadState::NoStudyLine || state == ExportFile::ReadState::TooManyLines ||
+                     : state == ExportFile::ReadState::NoStudyLine ||
+                           state == ExportFile::ReadState::TooManyFileLines ||
                            state == ExportFile::ReadState::NulByte || state == ExportFile::ReadState::NotUtf8 ||
                            state == ExportFile::ReadState::Utf16,
                 "the read state does not follow the entries read");
+        require(study.getFiles().size() <= ExportFile::maxFileLines, "more file entries than a study is read with");
         checkEntries(study);
         checkRoundTrip(study);
     } catch (const std::invalid_argument &) {

@@ -4,6 +4,7 @@
 #include "AsterTables.h"
 #include "ComboBoxWheelFilter.h"
 #include "Desktop.h"
+#include "ExportFile.h"
 #include "FileUnitComboBox.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -320,8 +321,20 @@ void FilesTableWidget::mousePressEvent(QMouseEvent *event)
         contextMenu->exec(QCursor::pos());
 }
 
+bool FilesTableWidget::canTakeRow()
+{
+    // A row more than a study is read with would be saved, and the study then refused.
+    if (rowCount() < static_cast<int>(ExportFile::maxFileLines))
+        return true;
+    MainWindow::showStatusOf(this, QString("The study already has %1 files, the most a study can hold")
+                                       .arg(ExportFile::maxFileLines));
+    return false;
+}
+
 void FilesTableWidget::handleNewPushButton()
 {
+    if (!canTakeRow())
+        return;
     const int row = getSelectedRow() + 1;
     addRow(row);
     setCurrentCell(row, NameColumn);
@@ -330,7 +343,7 @@ void FilesTableWidget::handleNewPushButton()
 void FilesTableWidget::handleCopyPushButton()
 {
     const int s = getSelectedRow();
-    if (s < 0)
+    if (s < 0 || !canTakeRow())
         return;
     duplicateRow(s);
     setCurrentCell(s + 1, NameColumn);

@@ -49,6 +49,8 @@ public:
 
 private:
     void createContextMenu();
+    // False, and says so, when the table holds as many rows as a study may have.
+    bool canTakeRow();
 
     ComboBoxWheelFilter *wheelFilter = nullptr;
 

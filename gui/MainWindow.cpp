@@ -209,9 +209,9 @@ bool MainWindow::openStudy(const QString &path)
         showStatus(tr("Study ") + shownPath
                    + tr(" is larger than %1 MiB and was not read").arg(ExportFile::maxFileSize / (1024 * 1024)));
         return false;
-    case ExportFile::ReadState::TooManyLines:
+    case ExportFile::ReadState::TooManyFileLines:
         showStatus(tr("Study ") + shownPath
-                   + tr(" has more than %1 parameter and file lines and was not read").arg(ExportFile::maxEntryLines));
+                   + tr(" has more than %1 file lines and was not read").arg(ExportFile::maxFileLines));
         return false;
     case ExportFile::ReadState::NulByte:
         showStatus(tr("Study ") + shownPath + tr(" holds a NUL byte in a study line and was not read"));

@@ -124,7 +124,7 @@ ExportFile::ExportFile(const std::string &path)
     }
     // Editors may start a UTF-8 file with a byte-order mark.
     std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    std::size_t entryLines = 0;
+    std::size_t fileLines = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)
@@ -144,7 +144,7 @@ ExportFile::ExportFile(const std::string &path)
         // A saved study would carry a NUL byte on, and the solver could not
         // use it. Bytes that are not UTF-8 would show and be saved as U+FFFD:
         // the study would no longer name its files.
-        const ReadState refused = ++entryLines > maxEntryLines           ? ReadState::TooManyLines
+        const ReadState refused = fileLine && ++fileLines > maxFileLines   ? ReadState::TooManyFileLines
                                   : line.find('\0') != std::string::npos ? ReadState::NulByte
                                   : !platform::isValidUtf8(line)          ? ReadState::NotUtf8
                                                                           : ReadState::Study;

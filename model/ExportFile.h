@@ -17,24 +17,25 @@ public:
     // The largest export file that is read. Real ones hold a few hundred
     // bytes, a large study a few hundred lines.
     static constexpr std::uintmax_t maxFileSize = 4 * 1024 * 1024;
-    // The most parameter and file lines a study is read with. A file line
-    // costs the window a row of widgets, some 40 kB and up to a millisecond
-    // or more: past a few hundred rows opening takes seconds, and a few MiB
-    // of short lines would hold the window for minutes.
-    static constexpr std::size_t maxEntryLines = 500;
+    // The most file lines a study is read with, and the most rows the files
+    // table takes, so that a study Save writes reads back whole. A file line
+    // costs the window a row of widgets, some 40 kB: a few MiB of short lines
+    // would hold the window for minutes. The largest real studies hold some
+    // 500. Parameter lines make no row; the size limit bounds them.
+    static constexpr std::size_t maxFileLines = 1000;
 
     // How reading the file at a path went. Only a Study gives entries.
     enum class ReadState {
-        Study,        // at least one study line gave an entry
-        NoStudyLine,  // the file was read, and no line of it gave an entry
-        Missing,      // no file at the path, or an empty path
-        Unreadable,   // the file is there but could not be opened or read, or it
-                      // is no regular file (a directory, FIFO, device or socket)
-        TooLarge,     // a regular file over maxFileSize, not read
-        TooManyLines, // more than maxEntryLines lines of parameters and files: no entry kept
-        NulByte,      // a parameter or file line holds a NUL byte: no entry kept
-        NotUtf8,      // a parameter or file line is not UTF-8 text: no entry kept
-        Utf16         // the file is UTF-16 text, which is not read
+        Study,            // at least one study line gave an entry
+        NoStudyLine,      // the file was read, and no line of it gave an entry
+        Missing,          // no file at the path, or an empty path
+        Unreadable,       // the file is there but could not be opened or read, or it
+                          // is no regular file (a directory, FIFO, device or socket)
+        TooLarge,         // a regular file over maxFileSize, not read
+        TooManyFileLines, // more than maxFileLines file lines: no entry kept
+        NulByte,          // a parameter or file line holds a NUL byte: no entry kept
+        NotUtf8,          // a parameter or file line is not UTF-8 text: no entry kept
+        Utf16             // the file is UTF-16 text, which is not read
     };
 
     // Reads the export file at a UTF-8 path; a file that gives no study (see

@@ -598,19 +598,26 @@ void TestExportFile::readState_data()
         << "device link" << QByteArray("/dev/zero") << qint64(0) << ExportFile::ReadState::Unreadable;
     QTest::newRow("link to an empty device")
         << "device link" << QByteArray("/dev/null") << qint64(0) << ExportFile::ReadState::Unreadable;
-    const int lines = int(ExportFile::maxEntryLines);
-    QTest::newRow("as many entry lines as a study may have, and comments")
+    // Only file lines count: each makes a row of the files table.
+    const int fileLines = int(ExportFile::maxFileLines);
+    QTest::newRow("as many file lines as a study may have, parameter lines and comments")
         << "file"
-        << QByteArray("P version 15.4\n# a comment\n").repeated(lines / 2)
-               + QByteArray("F comm a.comm D 1\n\n").repeated(lines / 2)
+        << QByteArray("P version 15.4\n# a comment\n").repeated(fileLines)
+               + QByteArray("F comm a.comm D 1\n\n").repeated(fileLines / 2)
+               + QByteArray("R base b R 0\n").repeated(fileLines / 2)
         << qint64(0) << ExportFile::ReadState::Study;
     QTest::newRow("one file line too many")
-        << "file" << QByteArray("F comm a.comm D 1\n").repeated(lines + 1) << qint64(0)
-        << ExportFile::ReadState::TooManyLines;
-    // Unknown names are read too, to be dropped.
-    QTest::newRow("one parameter line too many")
-        << "file" << QByteArray("P version 15.4\n") + QByteArray("P mpi_nbnoeud 1\n").repeated(lines)
-        << qint64(0) << ExportFile::ReadState::TooManyLines;
+        << "file" << QByteArray("F comm a.comm D 1\n").repeated(fileLines + 1) << qint64(0)
+        << ExportFile::ReadState::TooManyFileLines;
+    QTest::newRow("one directory line too many")
+        << "file" << QByteArray("F comm a.comm D 1\n").repeated(fileLines) + "R base b R 0\n" << qint64(0)
+        << ExportFile::ReadState::TooManyFileLines;
+    // Bounded by the size limit alone. Unknown names are read too, to be dropped.
+    QTest::newRow("many times more parameter lines than file lines allowed")
+        << "file"
+        << QByteArray("P version 15.4\n") + QByteArray("P mpi_nbnoeud 1\n").repeated(50 * fileLines)
+               + "F comm a.comm D 1\n"
+        << qint64(0) << ExportFile::ReadState::Study;
     const auto limit = qint64(ExportFile::maxFileSize);
     QTest::newRow("a byte over the limit")
         << "sized" << QByteArray() << limit + 1 << ExportFile::ReadState::TooLarge;

@@ -2,6 +2,7 @@
 
 #include "AsterFile.h"
 #include "AsterTables.h"
+#include "ExportFile.h"
 #include "FileUnitComboBox.h"
 #include "FilesLayout.h"
 #include "FilesTableWidget.h"
@@ -637,6 +638,54 @@ private slots:
         click(0, 1);
         QTest::mouseClick(button("Down"), Qt::LeftButton);
         QCOMPARE(shownRows(table), QStringList({"mail|b|1234|R", "comm|a|7|D", "mail|b|1234|R"}));
+    }
+
+    // The table takes no more rows than a study is read with, so that a saved
+    // study opens whole; a row short of that, New and Copy still add one.
+    void newAndCopyStopAtTheStudyLimit_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("selection"); // as pointAt takes it
+        QTest::addColumn<int>("rowsShort");     // of the limit, before the command
+
+        QTest::newRow("New below the selected row") << "New" << "name 1" << 0;
+        QTest::newRow("New without selection") << "New" << "none" << 0;
+        QTest::newRow("Copy the selected row") << "Copy" << "name 1" << 0;
+        QTest::newRow("Copy without selection") << "Copy" << "none" << 0;
+        QTest::newRow("New, a row short") << "New" << "name 1" << 1;
+        QTest::newRow("Copy, a row short") << "Copy" << "none" << 1;
+    }
+
+    void newAndCopyStopAtTheStudyLimit()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, selection);
+        QFETCH(int, rowsShort);
+        MainWindow *window = hostInWindow();
+        const int limit = int(ExportFile::maxFileLines);
+        FileList files;
+        for (int i = 0; i < limit - rowsShort; ++i)
+            files.push_back(entry("mail", QString("f%1").arg(i), "DR", 20 + i % 60));
+        table->setFiles(files);
+        pointAt(selection);
+        const QStringList before = shownRows(table);
+        const int rowBefore = table->currentRow();
+        const int columnBefore = table->currentColumn();
+        QSignalSpy said(window->statusBar(), SIGNAL(messageChanged(QString)));
+
+        QTest::mouseClick(button(command), Qt::LeftButton);
+
+        QCOMPARE(table->rowCount(), limit);
+        if (rowsShort > 0) {
+            QCOMPARE(said.count(), 0);
+            return;
+        }
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QString("The study already has %1 files, the most a study can hold").arg(limit));
+        QCOMPARE(shownRows(table), before);
+        QCOMPARE(table->currentRow(), rowBefore);
+        QCOMPARE(table->currentColumn(), columnBefore);
     }
 
     void contextMenuOnlyOnANameCell_data()

@@ -453,7 +453,7 @@ private slots:
     void openGivesNoStudy_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many lines", "NUL in ...", "UTF-16", "Latin-1"
+        QTest::addColumn<QString>("content"); // "empty", "other lines", "directory", "fifo", "too large", "too many file lines", "NUL in ...", "UTF-16", "Latin-1"
         QTest::addColumn<QString>("ending");
 
         QTest::newRow("Open, empty file") << "Open" << "empty" << " holds no study line";
@@ -479,8 +479,8 @@ private slots:
         QTest::newRow("Open, UTF-16") << "Open" << "UTF-16" << " is UTF-16 text and was not read";
         QTest::newRow("command line, Latin-1 file name")
             << "command line" << "Latin-1" << " holds study lines that are not UTF-8 text and was not read";
-        QTest::newRow("recent study, too many lines")
-            << "recent" << "too many lines" << " has more than 500 parameter and file lines and was not read";
+        QTest::newRow("recent study, too many file lines")
+            << "recent" << "too many file lines" << " has more than 1000 file lines and was not read";
     }
 
     void openGivesNoStudy()
@@ -512,8 +512,8 @@ private slots:
             writeFile(path, utf16("P memory_limit 2048\r\nF comm beam.comm D 1\r\n"));
         } else if (content == "Latin-1") {
             writeFile(path, "P memory_limit 2048\nF comm \xE9tude.comm D 1\n");
-        } else if (content == "too many lines") {
-            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(501));
+        } else if (content == "too many file lines") {
+            writeFile(path, QByteArray("F comm beam.comm D 1\n").repeated(1001));
         } else if (content == "too large") {
             // Sparse, and a study in its first line.
             writeFile(path, "P memory_limit 2048\n");
@@ -540,6 +540,76 @@ private slots:
         QCOMPARE(table()->rowCount(), 0);
         QCOMPARE(parameter("memory_limit"), QString("1024"));
         QCOMPARE(recent(), recentBefore);
+    }
+
+    // What the window holds and Save writes opens again whole: the table takes
+    // no more rows than a study is read with, however many parameter lines it has.
+    void studyReadsBackWhole_data()
+    {
+        QTest::addColumn<int>("fileLines");
+        QTest::addColumn<bool>("parameterLines"); // the 14 of a real study, or none
+
+        QTest::newRow("the largest real study") << 491 << true;
+        QTest::newRow("a file line short of the limit") << 999 << true;
+        QTest::newRow("at the limit, no parameter line") << 1000 << false;
+    }
+
+    void studyReadsBackWhole()
+    {
+        QFETCH(int, fileLines);
+        QFETCH(bool, parameterLines);
+        const int limit = int(ExportFile::maxFileLines);
+        QByteArray content;
+        if (parameterLines)
+            content = "P actions make_etude\nP consbtc oui\nP debug nodebug\nP lang fr\n"
+                      "P memory_limit 3072\nP mode interactif\nP mpi_nbcpu 1\nP nbmaxnook 5\n"
+                      "P ncpus 1\nP soumbtc oui\nP testlist verification sequential submit\n"
+                      "P time_limit 900\nP version stable\nA args --max_base=4000\n";
+        for (int i = 0; i < fileLines; ++i)
+            content += QString("F mail mesh/part_%1.mail D %2\n").arg(i).arg(20 + i % 60).toUtf8();
+        writeFile(studyPath, content);
+        window->openCommandLineStudy({"tarvik", studyPath});
+        QCOMPARE(table()->rowCount(), fileLines);
+        const QString memory = parameter("memory_limit");
+        const QString time = parameter("time_limit");
+        if (parameterLines)
+            QCOMPARE(QStringList({memory, time}), QStringList({"3072", "900"}));
+
+        // New, then Copy: each adds a row while the study has room for one.
+        for (const QString tip : {"New", "Copy"}) {
+            QAbstractButton *button = nullptr;
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (b->toolTip() == tip)
+                    button = b;
+            QVERIFY(button);
+            const int rows = table()->rowCount();
+            const QString statusBefore = status();
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (rows < limit) {
+                QCOMPARE(table()->rowCount(), rows + 1);
+                QCOMPARE(status(), statusBefore);
+            } else {
+                QCOMPARE(table()->rowCount(), limit);
+                QCOMPARE(status(), QString("The study already has %1 files, the most a study can hold").arg(limit));
+            }
+        }
+        const auto rowsShown = [this] {
+            QStringList rows;
+            for (const auto &file : table()->getFiles())
+                rows << QString::fromStdString(file->getType() + '|' + file->getName() + '|' + file->getFlags() + '|'
+                                               + std::to_string(file->getUnit()));
+            return rows;
+        };
+        const QStringList shown = rowsShown();
+
+        trigger("&Save");
+        QCOMPARE(status(), "Study " + native(studyPath) + " is saved");
+        answerer->expect(question(Yes));
+        trigger("&ReOpen");
+        QCOMPARE(status(), "Study " + native(studyPath) + " is reopen");
+        QCOMPARE(rowsShown(), shown);
+        QCOMPARE(parameter("memory_limit"), memory);
+        QCOMPARE(parameter("time_limit"), time);
     }
 
     // Save writes only over a file that gave the study in the window: over
