@@ -199,6 +199,8 @@ bool ExportFile::write(const std::string &path) const
             return false;
         content += line + lineEnd;
     }
+    if (content.size() > maxFileSize)
+        return false;
     return platform::saveFile(path, content);
 }
 

@@ -51,7 +51,8 @@ public:
     // A failed write leaves an existing file at the path as it was. An entry
     // whose text holds a line end would write more lines than entries, and
     // one that holds a NUL byte a name no system can open: such a study is
-    // not written at all.
+    // not written at all, nor one larger than maxFileSize, which would not
+    // be read back.
     bool write(const std::string &path) const;
 
 private:

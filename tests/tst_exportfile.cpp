@@ -513,6 +513,9 @@ void TestExportFile::textThatCannotStandInALineIsRefused_data()
     QTest::newRow("CR LF in a path") << "15.4" << "first\r\nsecond.comm";
     QTest::newRow("NUL in a value") << QString("15.4") + QChar(0) + "x" << "a.comm";
     QTest::newRow("NUL in a path") << "15.4" << QString("a") + QChar(0) + "b.comm";
+    // Written, it would be refused when read back.
+    QTest::newRow("a value past the size a study is read with")
+        << QString(int(ExportFile::maxFileSize), 'x') << "a.comm";
 }
 
 void TestExportFile::textThatCannotStandInALineIsRefused()
