@@ -36,7 +36,7 @@ rm -f "$probe" "$work/probe"
 
 fuzzer=$work/fuzz_exportfile
 sources=("$root"/model/*.cpp "$root/platform/ReadFile_unix.cpp" "$root/platform/SafeFile_unix.cpp"
-    "$root/fuzz/fuzz_exportfile.cpp")
+    "$root/platform/Utf8Text.cpp" "$root/fuzz/fuzz_exportfile.cpp")
 flags_file=$root/cmake/warning-flags.txt
 mapfile -t warnings < <(grep '^-' "$flags_file")
 if [ ! -x "$fuzzer" ] || [ -n "$(find "${sources[@]}" "$root"/model/*.h "$root"/platform/*.h "$flags_file" -newer "$fuzzer" 2>/dev/null)" ]; then
