@@ -44,11 +44,7 @@ void LastStudiesFile::load()
     unreadFile = result != platform::ReadResult::Read && result != platform::ReadResult::Missing;
     std::size_t start = 0;
     while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(start, end - start);
-        start = end + 1;
+        std::string line = platform::takeLine(content, start);
         line.resize(std::min(line.size(), line.find('\0')));
         // No path to a file: bytes that are not UTF-8 would be decoded into
         // U+FFFD, which names another file, and saved back in their place;

@@ -126,11 +126,7 @@ ExportFile::ExportFile(const std::string &path)
     std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::size_t fileLines = 0;
     while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(start, end - start);
-        start = end + 1;
+        std::string line = platform::takeLine(content, start);
         // CR LF and LF line ends read alike on every platform.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();

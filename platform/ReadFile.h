@@ -23,4 +23,16 @@ enum class ReadResult {
 // when it holds at most `limit` bytes. The content is empty unless the result is Read.
 ReadResult readRegularFile(const std::string &path, std::uintmax_t limit, std::string &content);
 
+// The line of the content that begins at `start`, without its line feed; moves
+// `start` past it. The last line needs no line feed.
+inline std::string takeLine(const std::string &content, std::size_t &start)
+{
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos)
+        end = content.size();
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    return line;
+}
+
 } // namespace platform
