@@ -11,11 +11,11 @@ class LastStudiesFile
 public:
     LastStudiesFile();
 
-    // The largest list file that is read: ten paths of 4,096 bytes, the
-    // longest Linux takes, fit in it, and more than ten of Windows' 260
-    // characters. It also bounds the File menu, which shows every line read.
-    // Whatever else sits at the file's name is not read, nor written over.
-    static constexpr qint64 maxFileSize = 64 * 1024;
+    // The largest list file that is read: ten paths of 3,000 bytes fit in
+    // it, where a Windows path of 260 characters takes 780 at most. It also bounds
+    // the File menu, which shows every line read, to a size that still opens
+    // at once. Whatever else sits at the file's name is not read, nor written over.
+    static constexpr qint64 maxFileSize = 32 * 1024;
 
     void load();
     QStringList getStudies();
