@@ -64,6 +64,25 @@ private:
     };
 
     QStringList recordedLines() const { return opener->calls(); }
+
+    // A click on the editor button of a window bound to the path hands the
+    // stand-in editor exactly that path, once, and leaves the status bar alone.
+    void editorGetsExactly(const QString &path)
+    {
+        ModalAnswerer answerer;
+        MainWindow window;
+        window.show();
+        window.getExportFileLayout()->setPath(path);
+        QPushButton *button = editorButton(window);
+        QVERIFY(button);
+        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
+        QCOMPARE(status.count(), 0);
+        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+    }
     static QStringList recordedLines(const QString &callLog)
     {
         QFile log(callLog);
@@ -137,21 +156,7 @@ private slots:
         QFETCH(QString, name);
         if (!noEditor.isEmpty())
             QSKIP(qPrintable(noEditor));
-        ModalAnswerer answerer;
-        MainWindow window; // nothing may reach its status bar
-        window.show();
-        const QString path = QDir::toNativeSeparators(QDir::tempPath() + "/" + name);
-        window.getExportFileLayout()->setPath(path);
-        QPushButton *button = editorButton(window);
-        QVERIFY(button);
-
-        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
-
-        QTest::mouseClick(button, Qt::LeftButton);
-
-        QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
-        QCOMPARE(status.count(), 0);
-        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+        editorGetsExactly(QDir::toNativeSeparators(QDir::tempPath() + "/" + name));
     }
 
     // The editor opens the study's own file, whatever characters its path
@@ -176,25 +181,13 @@ private slots:
         QFile study(path);
         QVERIFY(study.open(QIODevice::WriteOnly));
         study.close();
-        ModalAnswerer answerer;
-        MainWindow window; // nothing may reach its status bar
-        window.show();
-        window.getExportFileLayout()->setPath(path);
-        QPushButton *button = editorButton(window);
-        QVERIFY(button);
         CurrentDirectory current;
         if (fromUnwritableDirectory) {
             QVERIFY2(QDir::setCurrent(unwritableDirectory()), qPrintable(unwritableDirectory()));
             QTemporaryFile made("XXXXXX.txt");
             QVERIFY2(!made.open(), "a file could be made in the current directory");
         }
-        QSignalSpy status(window.statusBar(), SIGNAL(messageChanged(QString)));
-
-        QTest::mouseClick(button, Qt::LeftButton);
-
-        QTRY_COMPARE(recordedLines(), QStringList({"1", path}));
-        QCOMPARE(status.count(), 0);
-        QVERIFY2(answerer.failures().isEmpty(), qPrintable(answerer.failures()));
+        editorGetsExactly(path);
     }
 
     void editorFailureIsReported_data()
